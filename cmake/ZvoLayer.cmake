@@ -34,7 +34,12 @@ function(zvo_layer_tests layer)
   endif()
   add_executable(test_${layer} ${srcs})
   target_include_directories(test_${layer} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
-  target_link_libraries(test_${layer} PRIVATE ${layer} zvo_testsupport GTest::gtest GTest::gmock Qt6::Test)
+  if(layer STREQUAL "framework" OR layer STREQUAL "sii")
+    set(main zvo_testmain_gui)
+  else()
+    set(main zvo_testmain_core)
+  endif()
+  target_link_libraries(test_${layer} PRIVATE ${layer} zvo_testsupport ${main} GTest::gtest GTest::gmock Qt6::Test)
   target_compile_options(test_${layer} PRIVATE -Wall -Wextra)
   gtest_discover_tests(test_${layer}
     DISCOVERY_TIMEOUT 60
