@@ -1,11 +1,11 @@
 #include "base/textlists.h"
 
+#include "base/formatsettings.h"
 #include "base/trace.h"
 #include "base/zvoexception.h"
 #include "base/zvostringlist.h"
 
 #include <cctype>
-#include <climits>
 
 namespace {
 
@@ -434,41 +434,8 @@ std::string ApplyCharCase(const std::string &s, TZvoCharCase charCase)
     return r;
 }
 
-// As the run time's integer conversion: leading blanks, a sign, decimal digits or a "$"/"0x"
-// hexadecimal number, nothing after it, within the 32-bit range.
 bool IsInteger(const std::string &s)
 {
-    size_t i = 0;
-    const size_t n = s.size();
-    while (i < n && (s[i] == ' ' || s[i] == '\t'))
-        ++i;
-    bool negative = false;
-    if (i < n && (s[i] == '+' || s[i] == '-'))
-        negative = s[i++] == '-';
-    int base = 10;
-    if (i < n && s[i] == '$') {
-        base = 16;
-        ++i;
-    } else if (i + 1 < n && s[i] == '0' && (s[i + 1] == 'x' || s[i + 1] == 'X')) {
-        base = 16;
-        i += 2;
-    }
-    if (i >= n)
-        return false;
-    long long value = 0;
-    const long long limit = negative ? -static_cast<long long>(INT_MIN) : INT_MAX;
-    for (; i < n; ++i) {
-        const unsigned char c = static_cast<unsigned char>(s[i]);
-        int digit;
-        if (std::isdigit(c))
-            digit = c - '0';
-        else if (base == 16 && std::isxdigit(c))
-            digit = std::tolower(c) - 'a' + 10;
-        else
-            return false;
-        value = value * base + digit;
-        if (value > limit)
-            return false;
-    }
-    return true;
+    int32_t v;
+    return TryStrToInt(s, v);
 }
