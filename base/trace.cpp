@@ -36,8 +36,10 @@ struct TraceState {
 
 TraceState &State()
 {
-    static TraceState s;  // lives until the very end, so late lines still find it
-    return s;
+    // Never destroyed: destructors of other static objects may still trace at exit, and
+    // must not find the file name and lock already gone.
+    static TraceState *s = new TraceState;
+    return *s;
 }
 
 std::string Trimmed(const char *s)
@@ -107,20 +109,6 @@ void RenewalCheck(TraceState &s)
     StartNewFile(s.fileName);
 }
 
-std::string ToCrLf(const std::string &text)
-{
-    // Line breaks inside the text stay line breaks of the file.
-    std::string out;
-    out.reserve(text.size() + 2);
-    for (size_t i = 0; i < text.size(); ++i) {
-        char c = text[i];
-        if (c == '\n' && (i == 0 || text[i - 1] != '\r'))
-            out += '\r';
-        out += c;
-    }
-    return out;
-}
-
 }  // namespace
 
 bool Trace(TTraceLevel level, const std::string &text)
@@ -140,7 +128,7 @@ bool Trace(TTraceLevel level, const std::string &text)
     int lvl = level >= tlIgnore && level <= tlNone ? level : tlNone;
     std::snprintf(buf, sizeof buf, " (%s, %.5d): ", kEnglish[lvl], kCodePage);
     head += buf;
-    std::string line = head + ToCrLf(text) + "\r\n";
+    std::string line = head + text + "\r\n";
 
     std::lock_guard<std::mutex> guard(s.lock);
     RenewalCheck(s);
@@ -216,26 +204,32 @@ std::string TraceLevelName(TTraceLevel level, const std::string &language)
     return Trimmed(lang == "ES" ? kSpanish[l] : kEnglish[l]);
 }
 
-void TraceException(const std::exception *e)
+void TraceException(const std::exception *e) noexcept
 {
-    std::string a = e ? "[" + ExceptionClassName(*e) + "] " + e->what() : "null";
-    Trace(tlError, "EXCEPCIÓN: " + a);
+    // Runs inside exception handlers, destructors among them: a trace file that cannot be
+    // written must not replace the error being reported, nor end the program.
+    try {
+        std::string a = e ? "[" + ExceptionClassName(*e) + "] " + e->what() : "null";
+        TraceSafe(tlError, "EXCEPCIÓN: " + a);
 
-    std::vector<void *> frames;
-    if (auto *z = dynamic_cast<const EZvoError *>(e))
-        frames = z->Stack();
-    if (frames.empty()) {
-        void *buf[48];
-        int n = backtrace(buf, 48);
-        frames.assign(buf + (n > 1 ? 1 : 0), buf + n);
+        std::vector<void *> frames;
+        if (auto *z = dynamic_cast<const EZvoError *>(e))
+            frames = z->Stack();
+        if (frames.empty()) {
+            void *buf[48];
+            int n = backtrace(buf, 48);
+            frames.assign(buf + (n > 1 ? 1 : 0), buf + n);
+        }
+        std::string b = "Stacktrace:\r\n\r\n";
+        char addr[32];
+        for (size_t i = 0; i < frames.size(); ++i) {
+            std::snprintf(addr, sizeof addr, "  $%08llX",
+                          static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(frames[i])));
+            if (i > 0)
+                b += "\r\n";
+            b += addr;
+        }
+        TraceSafe(tlError, b);
+    } catch (...) {
     }
-    std::string b = "Stacktrace:\r\n\r\n";
-    char addr[32];
-    for (size_t i = 0; i < frames.size(); ++i) {
-        std::snprintf(addr, sizeof addr, "  $%08llX", static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(frames[i])));
-        if (i > 0)
-            b += "\r\n";
-        b += addr;
-    }
-    Trace(tlError, b);
 }

@@ -17,4 +17,5 @@ void TraceInit(TTraceLevel level, const std::string &fileName, const std::string
 TTraceLevel TraceLevelFromName(const std::string &name);
 std::string TraceLevelName(TTraceLevel level, const std::string &language);
 // Writes the exception being handled and its stack as two tlError lines; e may be null.
-void TraceException(const std::exception *e);
+// Never throws: a failure to write the file is dropped.
+void TraceException(const std::exception *e) noexcept;

@@ -136,9 +136,13 @@ TDateTime IncMonth(TDateTime value, int months)
 {
     int y, m, d;
     DecodeDate(value, y, m, d);
-    int total = y * 12 + (m - 1) + months;
-    y = total / 12;
-    m = total % 12 + 1;
+    // In 64 bits: a large count of months must give an impossible date, not overflow.
+    const int64_t total = static_cast<int64_t>(y) * 12 + (m - 1) + months;
+    if (total < 12 || total >= 10000 * 12)
+        throw EConvertError("Invalid date: " + std::to_string(total / 12) + " after adding " + std::to_string(months) +
+                            " months");
+    y = static_cast<int>(total / 12);
+    m = static_cast<int>(total % 12 + 1);
     if (d > DaysInMonth(y, m))
         d = DaysInMonth(y, m);
     return EncodeDate(y, m, d) + TimeOf(value);

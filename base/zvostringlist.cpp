@@ -90,19 +90,18 @@ void TStringList::Put(int index, const std::string &s)
         Changed();
         return;
     }
-    TObject *obj = items_[static_cast<size_t>(index)].obj;
+    Item item = items_[static_cast<size_t>(index)];
     items_.erase(items_.begin() + index);
     int at;
     if (Find(s, at) && duplicates_ != dupAccept) {
-        items_.insert(items_.begin() + index, Item{Strings(at), obj});  // restore before refusing
+        // Refused: the entry stays as it was, text and object.
+        items_.insert(items_.begin() + index, item);
         if (duplicates_ == dupError)
             throw EZvoError("String list does not allow duplicates");
-        FreeObject(obj);
-        items_.erase(items_.begin() + index);
-        Changed();
         return;
     }
-    items_.insert(items_.begin() + at, Item{s, obj});
+    item.s = s;
+    items_.insert(items_.begin() + at, item);
     Changed();
 }
 

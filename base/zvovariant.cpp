@@ -1,7 +1,9 @@
 #include "base/zvovariant.h"
 
+#include "base/formatsettings.h"
 #include "base/zvoexception.h"
 
+#include <charconv>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -71,19 +73,8 @@ bool ParseInt64(const std::string &text, int64_t &out)
 
 bool ParseDouble(const std::string &text, double &out)
 {
-    std::string t = Trimmed(text);
-    if (t.empty())
-        return false;
-    for (char c : t)  // strtod would also take hexadecimal floats, "inf" and "nan"
-        if (!(std::isdigit(static_cast<unsigned char>(c)) || c == '.' || c == '-' || c == '+' || c == 'e' || c == 'E'))
-            return false;
-    errno = 0;
-    char *end = nullptr;
-    double v = std::strtod(t.c_str(), &end);
-    if (errno == ERANGE || *end != '\0')
-        return false;
-    out = v;
-    return true;
+    // The run time's conversion, under the process's decimal separator and never the locale's.
+    return TryStrToFloat(text, out);
 }
 
 }  // namespace
@@ -262,11 +253,12 @@ std::string FloatToStr(double value)
         return "Nan";
     if (std::isinf(value))
         return value > 0 ? "+Inf" : "-Inf";
+    // to_chars, unlike printf, ignores the locale that Qt's start-up takes from the environment.
     char buf[40];
-    std::snprintf(buf, sizeof buf, "%.15G", value);
-    std::string s = buf;
-    // "%G" writes exponents as E+05; the run time writes E5 and E-5.
-    size_t e = s.find('E');
+    auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::general, 15);
+    std::string s(buf, res.ptr);
+    // The run time writes exponents as E5 and E-5, where to_chars writes e+05.
+    size_t e = s.find('e');
     if (e != std::string::npos) {
         std::string mant = s.substr(0, e), exp = s.substr(e + 1);
         bool neg = exp[0] == '-';
@@ -275,14 +267,18 @@ std::string FloatToStr(double value)
             ++k;
         s = mant + "E" + (neg ? "-" : "") + exp.substr(k);
     }
+    size_t point = s.find('.');
+    if (point != std::string::npos)
+        s[point] = FormatSettings().DecimalSeparator;
     return s;
 }
 
 std::string DateTimeToStr(TDateTime value)
 {
+    const std::string &date = FormatSettings().ShortDateFormat;
     if (TimeOf(value) == 0.0)
-        return FormatDateTime("dd/mm/yyyy", value);
-    return FormatDateTime("dd/mm/yyyy hh:nn:ss", value);
+        return FormatDateTime(date, value);
+    return FormatDateTime(date + " hh:nn:ss", value);
 }
 
 std::string TZvoVariant::AsString() const

@@ -116,7 +116,9 @@ private:
     std::shared_ptr<ArrayData> a_;  // copied on write
 };
 
-// The run time's text of a float: shortest of up to 15 significant digits, "." as the separator.
+// The run time's text of a float: shortest of up to 15 significant digits, the process's decimal
+// separator (".").
 std::string FloatToStr(double value);
-// The run time's text of a date-time: the date as "dd/mm/yyyy", the time as "hh:nn:ss" when not midnight.
+// The run time's text of a date-time: the date in the short date format (dd/mm/yyyy), the time as
+// "hh:nn:ss" when not midnight.
 std::string DateTimeToStr(TDateTime value);

@@ -125,6 +125,24 @@ TEST_F(TraceTest, UnwritableFileRaisesButSafeVariantDoesNot)
     EXPECT_FALSE(TraceSafe(tlInfo, "x"));
 }
 
+TEST_F(TraceTest, ExceptionReportNeverThrowsWhenTheFileCannotBeWritten)
+{
+    static_assert(noexcept(TraceException(nullptr)));
+    const std::string text;
+    static_assert(noexcept(TraceSafe(tlInfo, text)));
+    TraceInit(tlAll, dir.filePath("missing/folder/x.log").toStdString(), ".old%", 10, false, false);
+    EZvoError e("boom");
+    EXPECT_NO_THROW(TraceException(&e));
+    EXPECT_NO_THROW(TraceException(nullptr));
+}
+
+TEST_F(TraceTest, TextIsWrittenAsItsRawBytes)
+{
+    TraceInit(tlAll, file, ".old%", 10, false, false);
+    Trace(tlInfo, "one\ntwo\r\nthree");
+    EXPECT_NE(ReadAll(file).find("): one\ntwo\r\nthree\r\n"), std::string::npos);
+}
+
 TEST(TraceNames, FromAndTo)
 {
     EXPECT_EQ(TraceLevelFromName("TODOS"), tlAll);
