@@ -10,6 +10,7 @@
 #include <openssl/x509.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -269,6 +270,8 @@ bool TLocalHttpServer::WaitForRequests(size_t n, int timeoutMs) const
 
 void TLocalHttpServer::Start()
 {
+    // OpenSSL writes to the socket with write(): a client that went away must not end the tests.
+    ::signal(SIGPIPE, SIG_IGN);
     if (config_.tls) {
         SSL_CTX *ctx = SSL_CTX_new(TLS_server_method());
         if (!ctx)
@@ -322,7 +325,8 @@ void TLocalHttpServer::Start()
     ::setsockopt(listenFd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::inet_pton(AF_INET, config_.bindAddress.c_str(), &addr.sin_addr) != 1)
+        throw std::runtime_error("test server: bad bind address " + config_.bindAddress);
     addr.sin_port = 0;
     if (::bind(listenFd_, reinterpret_cast<sockaddr *>(&addr), sizeof addr) != 0 || ::listen(listenFd_, 64) != 0)
         throw std::runtime_error(std::string("test server: bind/listen failed: ") + std::strerror(errno));

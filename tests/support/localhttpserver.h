@@ -63,6 +63,7 @@ struct TServerConfig {
     std::string clientCaPem;        // CA that client certificates must chain to
     bool requireClientCert = true;  // refuse the handshake without a valid client certificate
     bool keepAlive = true;          // serve several requests per connection
+    std::string bindAddress = "127.0.0.1";  // "0.0.0.0" to be reached under the machine's own name
 };
 
 // Gzip and zlib encoders for scripted bodies (zlib at the given level).
