@@ -409,6 +409,13 @@ void TLocalHttpServer::Serve(int fd, int serial)
                 std::lock_guard<std::mutex> g(lock_);
                 handshakeFailures_.push_back(why.empty() ? "handshake failed" : why);
             }
+            // Let the alert reach the client: closing with its request unread would reset the
+            // connection and the client would see a reset instead of the refusal.
+            ::shutdown(fd, SHUT_WR);
+            char sink[4096];
+            pollfd pfd{fd, POLLIN, 0};
+            while (::poll(&pfd, 1, 1000) > 0 && ::recv(fd, sink, sizeof sink, 0) > 0) {
+            }
             forget();
             return;
         }
