@@ -1,5 +1,6 @@
 #include "platform/ibcodepage.h"
 
+#include "base/zvoclassesbase.h"
 #include "base/zvoexception.h"
 
 #include <algorithm>
@@ -134,13 +135,10 @@ uint16_t CodePageFromLcCtype(const std::string &lcCtype)
         return CP_WIN1252;
     if (name == "NONE")
         return CP_NONE;
-    if (name == "UTF8" || name == "UNICODE_FSS")
+    // Firebird's UTF8 is the character set a UTF-8 program connects with today.
+    if (name == "UTF8")
         return CP_UTF8;
-    if (name == "WIN1252")
-        return CP_WIN1252;
-    if (name == "ISO8859_1")
-        return 28591;
-    throw EZvoError("El CodePage " + lcCtype + " no está definido en zvoclasses.");
+    return CodePageFromCPIdentifier(name);
 }
 
 std::string CodePageToSys(const char *data, size_t length, uint16_t codePage)

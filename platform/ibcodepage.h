@@ -10,8 +10,8 @@ constexpr uint16_t CP_UTF8 = 65001;
 constexpr uint16_t CP_WIN1252 = 1252;
 
 // The client code page of an lc_ctype value (any letter case): "" gives 1252, NONE gives
-// 65535, UTF8 and UNICODE_FSS give 65001, WIN1252 1252, ISO8859_1 28591. Another name
-// raises EZvoError naming it.
+// 65535, UTF8 65001, the character sets of CPIdentifiers theirs (UNICODE_FSS, WIN1252,
+// ISO8859_1); another name raises CodePageFromCPIdentifier's error.
 uint16_t CodePageFromLcCtype(const std::string &lcCtype);
 
 // Client code page -> UTF-8. Bytes the code page leaves undefined keep their value as a

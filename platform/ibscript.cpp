@@ -75,9 +75,13 @@ std::vector<TIBScriptStatement> SplitSQLScript(const std::string &script)
         std::string text = Trim(current);
         current.clear();
         started = false;
-        std::string bare = Trim(StripLeadingComments(text));
+        std::string stripped = StripLeadingComments(text);
+        std::string bare = Trim(stripped);
         if (bare.empty())
             return;
+        // The line of the statement itself, not of the comments before it.
+        for (size_t k = 0; k < text.size() - stripped.size(); ++k)
+            startLine += text[k] == '\n';
         std::vector<std::string> words = Words(bare);
         if (words.size() >= 2 && Upper(words[0]) == "SET" && Upper(words[1]) == "TERM") {
             // "SET TERM ^ ;" ends with the old terminator, already cut off.

@@ -16,6 +16,14 @@ fi
 echo "install-deps: installing ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
 # The server package must not ask questions nor try to start a service.
-echo "firebird3.0-server firebird3.0-server/enable boolean false" | $SUDO debconf-set-selections 2>/dev/null || true
+# An empty SYSDBA password makes the package choose a random one; scripts/firebird-server.sh
+# starts the server itself, so no service is started while installing (policy-rc.d says no).
+echo "firebird3.0-server shared/firebird/sysdba_password/first_install password" | $SUDO debconf-set-selections 2>/dev/null || true
+policy=/usr/sbin/policy-rc.d
+made_policy=""
+if [ ! -e "$policy" ]; then
+  printf '#!/bin/sh\nexit 101\n' | $SUDO tee "$policy" >/dev/null && $SUDO chmod 755 "$policy" && made_policy=1
+fi
+trap '[ -n "$made_policy" ] && $SUDO rm -f "$policy"' EXIT
 $SUDO apt-get update -qq
 $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"

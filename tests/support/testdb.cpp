@@ -192,14 +192,21 @@ std::string TTestServer::Password()
 {
     if (const char *env = std::getenv("ZVO_FB_PASSWORD"))
         return env;
-    std::ifstream in("/etc/firebird/3.0/SYSDBA.password");
-    std::string line;
-    while (std::getline(in, line)) {
-        if (line.rfind("ISC_PASSWORD=", 0) == 0) {
-            std::string value = line.substr(13);
-            if (value.size() >= 2 && (value.front() == '"' || value.front() == '\''))
-                value = value.substr(1, value.size() - 2);
-            return value;
+    // The package's file is root's; scripts/firebird-server.sh leaves a copy for the test user.
+    std::string state = std::getenv("ZVO_FB_STATE") ? std::getenv("ZVO_FB_STATE")
+                                                     : "/tmp/zovrasii-firebird-" + std::to_string(getuid());
+    for (const std::string &file : {std::string("/etc/firebird/3.0/SYSDBA.password"), state + "/SYSDBA.password"}) {
+        std::ifstream in(file);
+        std::string line;
+        while (std::getline(in, line)) {
+            if (line.rfind("ISC_PASSWORD=", 0) == 0) {
+                std::string value = line.substr(13);
+                while (!value.empty() && (value.back() == '\r' || value.back() == ' '))
+                    value.pop_back();
+                if (value.size() >= 2 && (value.front() == '"' || value.front() == '\''))
+                    value = value.substr(1, value.size() - 2);
+                return value;
+            }
         }
     }
     return {};
