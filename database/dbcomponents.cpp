@@ -7,7 +7,7 @@
 #include "base/trace.h"
 #include "base/zvoexception.h"
 #include "platform/ibdatabase.h"
-#include "platform/ibservice.h"
+#include "platform/ibserverproperties.h"
 #include "platform/ibsql.h"
 #include "platform/ibtransaction.h"
 

@@ -3,8 +3,8 @@
 #include "database/connectionstring.h"
 
 #include "base/trace.h"
-#include "platform/ibclientinfo.h"
-#include "platform/ibservice.h"
+#include "platform/ibclientlibrary.h"
+#include "platform/ibserverproperties.h"
 
 #include <filesystem>
 
@@ -71,9 +71,9 @@ bool GetServerInfo(const std::string &ConnectionString, const std::string &UserN
     const bool local = ParseConnectionString(ConnectionString, server, service, folder, file, path);
     TIBServerProperties props;
     if (local && ClientIsEmbedded()) {
-        props.Protocol = ibLocal;
+        props.Protocol = Local;
     } else {
-        props.Protocol = ibTCP;
+        props.Protocol = TCP;
         props.ServerName = server + "/" + service;
     }
     props.LoginPrompt = false;
@@ -87,13 +87,13 @@ bool GetServerInfo(const std::string &ConnectionString, const std::string &UserN
     }
     bool result = false;
     try {
-        props.FetchVersionInfo();
-        const std::string implementation = Upper(props.ServerImplementation);
+        const std::string serverVersion = props.ServerVersion();
+        const std::string implementation = Upper(props.ServerImplementation());
         if (implementation.find("INTERBASE") != std::string::npos)
             ServerType = DBTYPE_IB;
         else if (implementation.find("FIREBIRD") != std::string::npos)
             ServerType = DBTYPE_FB;
-        ParseServerVersion(props.ServerVersion, Version, System, MajorVersion, MinorVersion);
+        ParseServerVersion(serverVersion, Version, System, MajorVersion, MinorVersion);
         result = true;
         if (ServerType == DBTYPE_IB)
             Trace(tlTrace, "Interbase server");
@@ -109,8 +109,7 @@ bool GetServerInfo(const std::string &ConnectionString, const std::string &UserN
     }
     if (UserName == "SYSDBA") {
         try {
-            props.FetchConfigParams();
-            BaseLocation = props.BaseLocation;
+            BaseLocation = props.BaseLocation();
             Trace(tlTrace, "  Base location: " + BaseLocation);
         } catch (const std::exception &e) {
             TraceSafe(tlError, std::string("Cannot read server base location: ") + e.what());
@@ -156,6 +155,6 @@ bool ClientIsEmbedded()
     // Linux's client library is the same file with or without the engine beside it; what
     // counts is whether the engine provider loads in-process.
     if (embedded < 0)
-        embedded = IBEngineProviderAvailable() ? 1 : 0;
+        embedded = IBEmbeddedEngineAvailable() ? 1 : 0;
     return embedded == 1;
 }

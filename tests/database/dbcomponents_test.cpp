@@ -5,7 +5,7 @@
 
 #include "base/zvoexception.h"
 #include "platform/iberror.h"
-#include "platform/ibservice.h"
+#include "platform/ibserverproperties.h"
 
 #include <gtest/gtest.h>
 
