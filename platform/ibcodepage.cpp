@@ -141,10 +141,55 @@ uint16_t CodePageFromLcCtype(const std::string &lcCtype)
     return CodePageFromCPIdentifier(name);
 }
 
+namespace {
+
+// Single-byte code pages: iconv's answer for each upper byte, asked once, so that reading a
+// column is a table lookup and not a converter call per value.
+struct TByteTable {
+    bool ok = false;
+    std::string utf8[128];
+};
+
+const TByteTable *ByteTable(uint16_t codePage)
+{
+    if (codePage != CP_WIN1252 && codePage != 28591)
+        return nullptr;
+    thread_local std::map<uint16_t, TByteTable> tables;
+    auto it = tables.find(codePage);
+    if (it != tables.end())
+        return &it->second;
+    TByteTable &table = tables[codePage];
+    iconv_t cd = Converter(codePage, true);
+    for (int b = 0x80; b <= 0xFF; ++b) {
+        std::string in(1, static_cast<char>(b)), out;
+        size_t failedAt = 0;
+        if (RunIconv(cd, in, out, failedAt) && !out.empty())
+            table.utf8[b - 0x80] = out;
+        else
+            AppendUtf8(table.utf8[b - 0x80], static_cast<unsigned>(b));  // undefined: kept as is
+    }
+    table.ok = true;
+    return &table;
+}
+
+}  // namespace
+
 std::string CodePageToSys(const char *data, size_t length, uint16_t codePage)
 {
     if (codePage == CP_NONE || codePage == CP_UTF8 || IsAscii(data, length))
         return std::string(data, length);
+    if (const TByteTable *table = ByteTable(codePage)) {
+        std::string result;
+        result.reserve(length + length / 2);
+        for (size_t i = 0; i < length; ++i) {
+            unsigned char c = static_cast<unsigned char>(data[i]);
+            if (c < 0x80)
+                result += static_cast<char>(c);
+            else
+                result += table->utf8[c - 0x80];
+        }
+        return result;
+    }
     return CodePageToSys(std::string(data, length), codePage);
 }
 
@@ -152,6 +197,8 @@ std::string CodePageToSys(const std::string &text, uint16_t codePage)
 {
     if (codePage == CP_NONE || codePage == CP_UTF8 || IsAscii(text))
         return text;
+    if (ByteTable(codePage))
+        return CodePageToSys(text.data(), text.size(), codePage);
     iconv_t cd = Converter(codePage, true);
     std::string out;
     size_t failedAt = 0;

@@ -95,7 +95,7 @@ void TIBDatabase::CheckCodePage()
     std::string upper = lcCtype;
     std::transform(upper.begin(), upper.end(), upper.begin(),
                    [](char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; });
-    Trace(tlAll, "TIBDatabase.CheckCodePage(" + databaseName_ + ", lc_ctype=\"" + upper +
+    TraceSafe(tlAll, "TIBDatabase.CheckCodePage(" + databaseName_ + ", lc_ctype=\"" + upper +
                      "\"): Change client codepage to " + std::to_string(codePage));
     codePage_ = codePage;
 }

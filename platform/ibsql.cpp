@@ -81,6 +81,20 @@ uint16_t TIBSQL::CodePage() const
     return database_ ? database_->CodePage() : 1252;
 }
 
+std::string TIBSQL::ConvertFromSys(const std::string &text) const
+{
+    if (!database_)
+        throw EZvoError("ConvertFromSys: El componente TIBSQL no tiene base de datos asignado.");
+    return database_->ConvertFromSys(text);
+}
+
+std::string TIBSQL::ConvertToSys(const std::string &text) const
+{
+    if (!database_)
+        throw EZvoError("ConvertToSys: El componente TIBSQL no tiene base de datos asignado.");
+    return database_->ConvertToSys(text);
+}
+
 void TIBSQL::Raise(const intptr_t *status) const
 {
     IBDataBaseError(status, database_ ? database_->CodePage() : 65535);
@@ -111,7 +125,7 @@ void TIBSQL::Prepare()
         IBClientError("Empty query");
     paramNames_.clear();
     processedSql_ = paramCheck_ ? PreprocessSQL(text, paramNames_) : text;
-    std::string sent = database_->ConvertFromSys(processedSql_);
+    std::string sent = ConvertFromSys(processedSql_);
 
     ISC_STATUS_ARRAY status;
     if (handle_ == 0) {

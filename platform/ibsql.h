@@ -95,7 +95,11 @@ public:
 
     // The client library's statement handle (isc_stmt_handle).
     unsigned int *Handle() { return &handle_; }
+    // The database's client code page; 1252 without a database.
     uint16_t CodePage() const;
+    // Conversions with the database's code page; without a database they raise.
+    std::string ConvertFromSys(const std::string &text) const;
+    std::string ConvertToSys(const std::string &text) const;
 
 protected:
     // The text to prepare; a descendant may rewrite it (the statement's own text by default).

@@ -95,6 +95,14 @@ TEST(IBDatabase, LcCtypeSetsTheCodePageAndUnknownNamesRaise)
     db.SetLoginPrompt(false);
     EXPECT_THROW(db.Open(), EIBError);
     EXPECT_THROW(TIBSQL().Prepare(), EIBError);  // a statement without database
+    TIBSQL orphan;
+    EXPECT_EQ(orphan.CodePage(), 1252);
+    try {
+        orphan.ConvertFromSys("x");
+        FAIL() << "converted without a database";
+    } catch (const EZvoError &e) {
+        EXPECT_STREQ(e.what(), "ConvertFromSys: El componente TIBSQL no tiene base de datos asignado.");
+    }
 }
 
 // Accented text written through one connection reads back the same through WIN1252, UTF8

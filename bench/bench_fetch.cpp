@@ -1,0 +1,185 @@
+// Reading 200,000 rows of 10 mixed columns through TIBSQL beside a bare isc_dsql_fetch loop
+// that does the same work with the values (numbers summed, texts copied, dates converted),
+// on the same embedded database in the same run. Compare the items_per_second figures.
+#include "platform/ibdatabase.h"
+#include "platform/ibsql.h"
+#include "platform/ibtransaction.h"
+
+#include <benchmark/benchmark.h>
+#include <ibase.h>
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+constexpr int kRows = 200000;
+const char *kSelect = "select ID, CODIGO, NOMBRE, CANTIDAD, IMPORTE, PRECIO, GRANDE, DIA, MOMENTO, MARCA from FILAS";
+
+struct TBenchDB {
+    QTemporaryDir dir;
+    std::shared_ptr<TIBDatabase> database;
+    std::shared_ptr<TIBTransaction> transaction;
+
+    TBenchDB()
+    {
+        if (!std::getenv("FIREBIRD_LOCK")) {
+            std::string lock = QDir::tempPath().toStdString() + "/zovrasii-fblock-" + std::to_string(getuid());
+            QDir().mkpath(QString::fromStdString(lock));
+            setenv("FIREBIRD_LOCK", lock.c_str(), 0);
+        }
+        database = std::make_shared<TIBDatabase>();
+        database->SetDatabaseName(dir.filePath("bench.fdb").toStdString());
+        database->SetLoginPrompt(false);
+        database->Params().SetText("user_name=SYSDBA\nlc_ctype=WIN1252\nforce_write=0");
+        database->CreateDatabase("WIN1252", 8192);
+        transaction = std::make_shared<TIBTransaction>(database);
+        transaction->StartTransaction();
+        TIBSQL sql(transaction);
+        sql.SetSQL("create table FILAS (ID integer not null primary key, CODIGO varchar(20), NOMBRE varchar(60), "
+                   "CANTIDAD smallint, IMPORTE numeric(15,2), PRECIO double precision, GRANDE bigint, DIA date, "
+                   "MOMENTO timestamp, MARCA char(1))");
+        sql.ExecQuery();
+        transaction->Commit();
+        transaction->StartTransaction();
+        sql.SetParamCheck(false);
+        sql.SetSQL("execute block as declare i integer = 0; begin while (i < " + std::to_string(kRows) +
+                   ") do begin insert into FILAS values (:i, 'C' || :i, 'Nombre del cliente número ' || :i, "
+                   "mod(:i, 1000), :i * 1.25, :i / 7.0, :i * 100000, dateadd(mod(:i, 3650) day to date '2015-01-01'), "
+                   "dateadd(:i second to timestamp '2020-01-01 00:00:00'), iif(mod(:i, 2) = 0, 'S', 'N')); "
+                   "i = i + 1; end end");
+        sql.ExecQuery();
+        transaction->Commit();
+        transaction->StartTransaction();
+    }
+};
+
+TBenchDB &DB()
+{
+    static TBenchDB db;
+    return db;
+}
+
+void BM_FetchTIBSQL(benchmark::State &state)
+{
+    TBenchDB &db = DB();
+    TIBSQL q(db.transaction);
+    q.SetSQL(kSelect);
+    q.Prepare();
+    for (auto _ : state) {
+        int64_t sum = 0;
+        size_t chars = 0;
+        double real = 0;
+        int rows = 0;
+        for (q.ExecQuery(); !q.Eof(); q.Next()) {
+            sum += q.Fields(0).AsInteger();
+            chars += q.Fields(1).AsString().size();
+            chars += q.Fields(2).AsString().size();
+            sum += q.Fields(3).AsInteger();
+            real += q.Fields(4).AsDouble();
+            real += q.Fields(5).AsDouble();
+            sum += q.Fields(6).AsInt64();
+            real += q.Fields(7).AsDateTime();
+            real += q.Fields(8).AsDateTime();
+            chars += q.Fields(9).AsString().size();
+            ++rows;
+        }
+        if (rows != kRows)
+            state.SkipWithError("wrong row count");
+        benchmark::DoNotOptimize(sum);
+        benchmark::DoNotOptimize(chars);
+        benchmark::DoNotOptimize(real);
+    }
+    state.SetItemsProcessed(state.iterations() * kRows);
+}
+
+// The same reading straight on the client library: one descriptor area, buffers, fetch.
+void BM_FetchBare(benchmark::State &state)
+{
+    TBenchDB &db = DB();
+    ISC_STATUS_ARRAY status;
+    FB_API_HANDLE stmt = 0;
+    isc_dsql_allocate_statement(status, db.database->Handle(), &stmt);
+    std::vector<char> area(XSQLDA_LENGTH(10));
+    XSQLDA *out = reinterpret_cast<XSQLDA *>(area.data());
+    out->version = SQLDA_VERSION1;
+    out->sqln = 10;
+    isc_dsql_prepare(status, db.transaction->Handle(), &stmt, 0, kSelect, SQL_DIALECT_V6, out);
+    if (status[0] == 1 && status[1]) {
+        state.SkipWithError("prepare failed");
+        return;
+    }
+    std::vector<std::vector<char>> buffers(10);
+    std::vector<short> nulls(10);
+    for (int i = 0; i < 10; ++i) {
+        XSQLVAR &v = out->sqlvar[i];
+        buffers[i].resize(static_cast<size_t>(v.sqllen) + 2);
+        v.sqldata = buffers[i].data();
+        v.sqlind = &nulls[i];
+    }
+    auto varying = [](const XSQLVAR &v) {
+        uint16_t length;
+        std::memcpy(&length, v.sqldata, 2);
+        return std::string(v.sqldata + 2, length);
+    };
+    for (auto _ : state) {
+        int64_t sum = 0;
+        size_t chars = 0;
+        double real = 0;
+        int rows = 0;
+        isc_dsql_execute(status, db.transaction->Handle(), &stmt, 1, nullptr);
+        while (isc_dsql_fetch(status, &stmt, 1, out) == 0) {
+            int32_t i32;
+            int16_t i16;
+            int64_t i64;
+            double d;
+            ISC_DATE date;
+            ISC_TIMESTAMP ts;
+            std::memcpy(&i32, out->sqlvar[0].sqldata, 4);
+            sum += i32;
+            chars += varying(out->sqlvar[1]).size();
+            chars += varying(out->sqlvar[2]).size();
+            std::memcpy(&i16, out->sqlvar[3].sqldata, 2);
+            sum += i16;
+            std::memcpy(&i64, out->sqlvar[4].sqldata, 8);
+            real += static_cast<double>(i64) / 100.0;
+            std::memcpy(&d, out->sqlvar[5].sqldata, 8);
+            real += d;
+            std::memcpy(&i64, out->sqlvar[6].sqldata, 8);
+            sum += i64;
+            std::memcpy(&date, out->sqlvar[7].sqldata, 4);
+            real += date - 15018;
+            std::memcpy(&ts, out->sqlvar[8].sqldata, sizeof ts);
+            real += (ts.timestamp_date - 15018) + (ts.timestamp_time / 10) / 86400000.0;
+            std::string flag(out->sqlvar[9].sqldata, static_cast<size_t>(out->sqlvar[9].sqllen));
+            while (!flag.empty() && flag.back() == ' ')
+                flag.pop_back();
+            chars += flag.size();
+            ++rows;
+        }
+        isc_dsql_free_statement(status, &stmt, DSQL_close);
+        if (rows != kRows)
+            state.SkipWithError("wrong row count");
+        benchmark::DoNotOptimize(sum);
+        benchmark::DoNotOptimize(chars);
+        benchmark::DoNotOptimize(real);
+    }
+    isc_dsql_free_statement(status, &stmt, DSQL_drop);
+    state.SetItemsProcessed(state.iterations() * kRows);
+}
+
+BENCHMARK(BM_FetchBare)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FetchTIBSQL)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FetchBare)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FetchTIBSQL)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
