@@ -8,7 +8,12 @@
 #include <curl/curl.h>
 #include <openssl/x509.h>
 
+#include <dirent.h>
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <chrono>
+#include <vector>
 #include <cerrno>
 #include <mutex>
 #include <sstream>
@@ -241,6 +246,94 @@ bool TlsAlert(const char *errbuf)
     return std::string(errbuf).find(" alert ") != std::string::npos;
 }
 
+// A client certificate as PEM for curl. Reading a store means decoding every PKCS#12 file in
+// it, far dearer than the post itself; the result is kept for a minute while the files it came
+// from (names, sizes, times) stay as they were.
+struct ClientCert {
+    bool found = false;
+    std::string certPem;  // the certificate and its chain
+    std::string keyPem;
+};
+
+struct CachedCert {
+    std::string key;
+    std::string fingerprint;
+    std::chrono::steady_clock::time_point loaded;
+    ClientCert cert;
+};
+
+std::string FileFingerprint(const std::string &file)
+{
+    struct stat st;
+    if (::stat(file.c_str(), &st) != 0)
+        return "-";
+    return file + "|" + std::to_string(st.st_size) + "|" + std::to_string(st.st_mtim.tv_sec) + "." +
+           std::to_string(st.st_mtim.tv_nsec) + "|" + std::to_string(st.st_ino) + "\n";
+}
+
+std::string FolderFingerprint(const std::string &folder)
+{
+    std::vector<std::string> files;
+    if (DIR *d = ::opendir(folder.c_str())) {
+        while (dirent *e = ::readdir(d))
+            if (e->d_name[0] != '.')
+                files.push_back(folder + "/" + e->d_name);
+        ::closedir(d);
+    }
+    std::sort(files.begin(), files.end());
+    std::string fp = FileFingerprint(folder);
+    for (const auto &f : files)
+        fp += FileFingerprint(f);
+    return fp;
+}
+
+ClientCert FindClientCert(const TZvoCert &c)
+{
+    ClientCert out;
+    std::string key, fingerprint;
+    if (!c.AliasName().empty()) {
+        std::string folder = CertStoreFolder("MY");
+        key = "MY|" + folder + "|" + c.AliasName() + "|" + c.Password();
+        fingerprint = FolderFingerprint(folder);
+    } else if (!c.FileName().empty()) {
+        key = "FILE|" + c.FileName() + "|" + c.Password();
+        fingerprint = FileFingerprint(c.FileName());
+    } else {
+        return out;
+    }
+    static std::mutex lock;
+    static std::vector<CachedCert> cache;
+    auto now = std::chrono::steady_clock::now();
+    {
+        std::lock_guard<std::mutex> g(lock);
+        for (const auto &e : cache)
+            if (e.key == key && e.fingerprint == fingerprint && now - e.loaded < std::chrono::seconds(60))
+                return e.cert;
+    }
+    TZvoCertContextPtr ctx;
+    if (!c.AliasName().empty()) {
+        ctx = GetCertificateByName(c.AliasName(), "MY", c.Password());
+        if (!ctx)
+            throw EZvoError("GetInetResourceWIN - No se puede encontrar el certificado " + c.AliasName() +
+                            " en este ordenador.");
+    } else {
+        ctx = GetCertificateFromFile(c.FileName(), c.Password());
+        if (!ctx)
+            throw EZvoError("GetInetResourceWIN - No se puede cargar el certificado " + c.FileName() + ".");
+    }
+    out.found = true;
+    out.certPem = ctx->CertificatePem() + ctx->ChainPem();
+    out.keyPem = ctx->Key ? ctx->PrivateKeyPem() : std::string();
+    std::lock_guard<std::mutex> g(lock);
+    cache.erase(std::remove_if(cache.begin(), cache.end(),
+                               [&](const CachedCert &e) { return e.key == key || now - e.loaded >= std::chrono::seconds(60); }),
+                cache.end());
+    if (cache.size() >= 8)
+        cache.erase(cache.begin());
+    cache.push_back({key, fingerprint, now, out});
+    return out;
+}
+
 bool Finish(TZvoInetParams *p, bool result)
 {
     if (!result)
@@ -469,19 +562,9 @@ bool GetInetResourceWIN(TZvoInetParams *p)
         return HeadRequest(p);
 
     // The client certificate and its key, from the store by name or from a file.
-    TZvoCertContextPtr cert;
     const TZvoCert &c = *p->Certificate;
-    if (!c.AliasName().empty()) {
-        cert = GetCertificateByName(c.AliasName(), "MY", c.Password());
-        if (!cert)
-            throw EZvoError("GetInetResourceWIN - No se puede encontrar el certificado " + c.AliasName() +
-                            " en este ordenador.");
-    } else if (!c.FileName().empty()) {
-        cert = GetCertificateFromFile(c.FileName(), c.Password());
-        if (!cert)
-            throw EZvoError("GetInetResourceWIN - No se puede cargar el certificado " + c.FileName() + ".");
-    }
-    if (cert && !cert->Key)
+    ClientCert cert = FindClientCert(c);
+    if (cert.found && cert.keyPem.empty())
         throw EZvoError("GetInetResourceWIN - El certificado " + (c.AliasName().empty() ? c.FileName() : c.AliasName()) +
                         " no tiene clave privada.");
 
@@ -499,11 +582,10 @@ bool GetInetResourceWIN(TZvoInetParams *p)
         object.erase(0, 1);
     p->RequestLog = "HttpOpenRequest " + url.host + "/" + object + " HTTP/1.1 " + p->Method + kCRLF;
 
-    std::string certPem, keyPem, basic;
-    if (cert) {
+    const std::string &certPem = cert.certPem, &keyPem = cert.keyPem;
+    std::string basic;
+    if (cert.found) {
         Trace(tlTrace, "...conectar con certificado...");
-        certPem = cert->CertificatePem() + cert->ChainPem();
-        keyPem = cert->PrivateKeyPem();
     } else if (!p->UserName.empty() && !p->Password.empty()) {
         Trace(tlTrace, "...conectar con usuario/contraseña...");
         basic = "Basic " + Base64(p->UserName + ":" + p->Password);
@@ -575,9 +657,9 @@ bool GetInetResourceWIN(TZvoInetParams *p)
         if (p->Method != "POST")
             curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, p->Method.c_str());
     }
-    if (cert) {
-        curl_blob certBlob{certPem.data(), certPem.size(), CURL_BLOB_NOCOPY};
-        curl_blob keyBlob{keyPem.data(), keyPem.size(), CURL_BLOB_NOCOPY};
+    if (cert.found) {
+        curl_blob certBlob{const_cast<char *>(certPem.data()), certPem.size(), CURL_BLOB_COPY};
+        curl_blob keyBlob{const_cast<char *>(keyPem.data()), keyPem.size(), CURL_BLOB_COPY};
         curl_easy_setopt(curl, CURLOPT_SSLCERTTYPE, "PEM");
         curl_easy_setopt(curl, CURLOPT_SSLCERT_BLOB, &certBlob);
         curl_easy_setopt(curl, CURLOPT_SSLKEYTYPE, "PEM");
@@ -593,7 +675,7 @@ bool GetInetResourceWIN(TZvoInetParams *p)
     curl_slist_free_all(list);
     if (rc != CURLE_OK) {
         std::string tail = CurlFailure(rc, errbuf);
-        if (cert && TlsAlert(errbuf))
+        if (cert.found && TlsAlert(errbuf))
             throw EZvoError("GetInetResourceWIN - No se ha designado ningún certificado para el acceso a la web \"" +
                             p->URL + "\"" + tail);
         throw EZvoError("GetInetResourceWIN - Error en HttpSendRequest (1) al acceder la URL \"" + p->URL +

@@ -7,7 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+
 #include <netdb.h>
+#include <utime.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -231,6 +234,29 @@ TEST_F(InetTest, CertificateFromAFileWithPassword)
     p.Certificate->SetPassword(TTlsTestSetup::kClientPassword);
     ASSERT_TRUE(Post("/ws"));
     EXPECT_EQ(server->LastRequest().clientSubject.find("CN=EMPRESA DEMO SL"), 0u);
+}
+
+TEST_F(InetTest, AReplacedCertificateIsUsedAtOnce)
+{
+    // The transport keeps what it read from the store, but a changed store is read again.
+    QTemporaryDir dir;
+    std::string store = dir.filePath("certs").toStdString();
+    QDir().mkpath(QString::fromStdString(store));
+    SetCertStoreFolder(store);
+    testcerts::CertOptions first, second;
+    first.organization = "Primera";
+    second.organization = "Segunda";
+    tls->ca.IssueClient(TTlsTestSetup::kClientName, first).WritePkcs12(store + "/a.p12", TTlsTestSetup::kClientName);
+    bool ok = Post("/ws");
+    std::string before = server->LastRequest().clientSubject;
+    tls->ca.IssueClient(TTlsTestSetup::kClientName, second).WritePkcs12(store + "/a.p12", TTlsTestSetup::kClientName);
+    ::utime((store + "/a.p12").c_str(), nullptr);
+    ok = ok && Post("/ws");
+    std::string after = server->LastRequest().clientSubject;
+    SetCertStoreFolder(tls->storeFolder);
+    ASSERT_TRUE(ok);
+    EXPECT_NE(before.find("O=Primera"), std::string::npos) << before;
+    EXPECT_NE(after.find("O=Segunda"), std::string::npos) << after;
 }
 
 TEST_F(InetTest, CallersHeaderLines)
