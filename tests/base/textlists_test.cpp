@@ -1,6 +1,7 @@
 #include "base/textlists.h"
 #include "base/zvoexception.h"
 #include "base/zvostringlist.h"
+#include "support/tracecapture.h"
 
 #include <gtest/gtest.h>
 
@@ -261,6 +262,27 @@ TEST(SmallRoutines, TruncStripCaseInteger)
         EXPECT_TRUE(IsInteger(yes)) << yes;
     for (const char *no : {"", "-", "2147483648", "-2147483649", "12 ", "1.0", "x1", "$"})
         EXPECT_FALSE(IsInteger(no)) << no;
+}
+
+}  // namespace
+
+namespace {
+
+TEST(StringToList, TracesEachItemAtTheDetailLevelOnly)
+{
+    {
+        TTraceCapture capture(tlAll);
+        TStringList l;
+        StringToList("a=1;b", &l, true, false, kSemiLf, kDq, '=', true);
+        EXPECT_TRUE(capture.Contains("StringToList(delims: 0A3B, nombreValorDelim: =, >a=1;b<"));
+        EXPECT_TRUE(capture.Contains("Whitespaces: 090D20"));
+        EXPECT_TRUE(capture.Contains("Values[a] := 1"));
+        EXPECT_TRUE(capture.Contains("Add(b)"));
+    }
+    TTraceCapture capture(tlTrace);
+    TStringList l;
+    StringToList("a=1;b", &l, true, false, kSemiLf, kDq, '=', true);
+    EXPECT_FALSE(capture.Contains("StringToList"));
 }
 
 }  // namespace

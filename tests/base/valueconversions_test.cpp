@@ -1,6 +1,7 @@
 #include "base/valueconversions.h"
 #include "base/formatsettings.h"
 #include "base/zvoexception.h"
+#include "support/tracecapture.h"
 
 #include <gtest/gtest.h>
 
@@ -133,6 +134,22 @@ TEST(StringToASCII, FoldingAndReplacement)
     };
     for (const auto &c : cases)
         EXPECT_EQ(StringToASCII(c.s, c.replacement, c.fold, c.utf8, c.printable), c.expected) << c.s;
+}
+
+TEST(StringToASCII, WarnsWhereTheTextIsNotUTF8)
+{
+    TTraceCapture capture(tlWarning);
+    StringToASCII("0123456789abcdef\xFFtail", "?", true, true, false);
+    EXPECT_TRUE(capture.Contains("StringToASCII non UTF-8 found at 17 56789abcdef\xFFtail"));
+}
+
+TEST(ParseFecha, TracesStartAndEnd)
+{
+    TTraceCapture capture(tlTrace);
+    TDateTime work = 0;
+    ParseFecha("FE(+1)", work, "FE", EncodeDate(2025, 3, 14));
+    EXPECT_TRUE(capture.Contains("ParseFecha(2025-03-14, FE(+1))..."));
+    EXPECT_TRUE(capture.Contains("...ParseFecha(workFecha=2025-03-15: 2025-03-15"));
 }
 
 TEST(StrToHexDump, LinesOfLineWidthDigits)
