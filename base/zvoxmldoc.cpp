@@ -48,11 +48,16 @@ void WriteNode(std::string &out, const TZvoXmlNode &n, int depth)
 {
     std::string indent(static_cast<size_t>(depth) * 2, ' ');
     switch (n.Kind) {
-    case TZvoXmlNode::nkText:
+    case TZvoXmlNode::nkText: {
+        // Text beside markup is laid out on a line of its own, as the reader trims it.
+        std::string text = Trimmed(n.Value);
+        if (text.empty())
+            return;
         out += indent;
-        Escape(out, n.Value, false);
+        Escape(out, text, false);
         out += '\n';
         return;
+    }
     case TZvoXmlNode::nkCData:
         out += indent + "<![CDATA[" + n.Value + "]]>\n";
         return;
