@@ -19,7 +19,12 @@ cmake --build build -j "$jobs"
 cleanup() { [ -x scripts/firebird-server.sh ] && scripts/firebird-server.sh stop || true; }
 trap cleanup EXIT
 if [ -x scripts/firebird-server.sh ]; then
-  scripts/firebird-server.sh start || echo "test.sh: the Firebird server did not start; the tests that need it say so"
+  # Once it started, the tests that connect by host:path fail (not skip) when they cannot reach it.
+  if scripts/firebird-server.sh start; then
+    export ZVO_FB_SERVER=started
+  else
+    echo "test.sh: the Firebird server did not start; the tests that need it say so"
+  fi
 fi
 
 status=0

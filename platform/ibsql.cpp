@@ -137,8 +137,9 @@ void TIBSQL::Prepare()
     }
     try {
         XSQLDA *out = static_cast<XSQLDA *>(fields_.Allocate(1));
-        isc_dsql_prepare(status, transaction_->Handle(), &handle_, static_cast<unsigned short>(0), sent.c_str(),
-                         SQL_DIALECT_V6, out);
+        // The length, when it fits the call's 16 bits; longer texts go NUL-terminated.
+        unsigned short length = sent.size() < 65536 ? static_cast<unsigned short>(sent.size()) : 0;
+        isc_dsql_prepare(status, transaction_->Handle(), &handle_, length, sent.c_str(), SQL_DIALECT_V6, out);
         if (StatusHasError(status))
             Raise(status);
         if (out->sqld > out->sqln) {

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Starts or stops the local Firebird server that the tests connecting by host:path use.
-#   scripts/firebird-server.sh start|stop|status
+#   scripts/firebird-server.sh start|stop|force-stop|status
 # There is no init system here: the server runs as its own user under fbguard, listening
 # on 127.0.0.1:3050. The package writes the SYSDBA password to
 # /etc/firebird/3.0/SYSDBA.password (root only); "start" copies it to $state/SYSDBA.password,
-# readable by the user who runs the tests.
+# readable by the user who runs the tests. Runs of test.sh at the same time share one server:
+# "stop" stops it only when the last of them is done, and never a server it did not start.
 set -euo pipefail
 
 state="${ZVO_FB_STATE:-/tmp/zovrasii-firebird-$(id -u)}"
@@ -45,9 +46,24 @@ copy_password() {
   chmod 600 "$state/SYSDBA.password"
 }
 
+# Counts the runs using the server; $1 is +1 or -1. Prints the new count.
+count_users() {
+  mkdir -p "$state"
+  (
+    flock 9
+    local n=0
+    [ -f "$state/users" ] && n="$(cat "$state/users")"
+    n=$((n + $1))
+    [ "$n" -lt 0 ] && n=0
+    echo "$n" > "$state/users"
+    echo "$n"
+  ) 9>"$state/lock"
+}
+
 start() {
   install_server
   copy_password
+  count_users +1 >/dev/null
   if listening; then
     echo "firebird-server: already listening on 127.0.0.1:$port"
     return 0
@@ -61,6 +77,7 @@ start() {
     >/dev/null 2>&1 || true
   for _ in $(seq 1 100); do
     if listening; then
+      touch "$state/started"
       echo "firebird-server: listening on 127.0.0.1:$port"
       return 0
     fi
@@ -71,6 +88,21 @@ start() {
 }
 
 stop() {
+  local users
+  users="$(count_users -1)"
+  if [ "$users" -gt 0 ]; then
+    echo "firebird-server: still used by $users other run(s); left running"
+    return 0
+  fi
+  if [ ! -f "$state/started" ]; then
+    echo "firebird-server: not started here; left as it is"
+    return 0
+  fi
+  rm -f "$state/started"
+  force_stop
+}
+
+force_stop() {
   local guard server
   guard="$(pgrep -u firebird -x fbguard || true)"
   if [ -n "$guard" ]; then
@@ -92,6 +124,7 @@ stop() {
 case "${1:-}" in
   start) start ;;
   stop) stop ;;
+  force-stop) force_stop ;;
   status) listening && echo "listening" || { echo "not listening"; exit 1; } ;;
-  *) echo "usage: $0 start|stop|status" >&2; exit 2 ;;
+  *) echo "usage: $0 start|stop|force-stop|status" >&2; exit 2 ;;
 esac

@@ -36,8 +36,7 @@ TEST(IBServerProperties, EmbeddedServicesAnswerVersionAndBaseLocation)
 
 TEST(IBServerProperties, ServerByTcpAndAWrongPassword)
 {
-    if (!TTestServer::Available())
-        GTEST_SKIP() << "SKIPPED: no Firebird server on 127.0.0.1:3050 (scripts/firebird-server.sh start)";
+    ZVO_REQUIRE_FB_SERVER();
     TIBServerProperties service;
     service.ServerName = "127.0.0.1/3050";
     service.LoginPrompt = false;

@@ -13,8 +13,7 @@ class IBServerTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!TTestServer::Available())
-            GTEST_SKIP() << "SKIPPED: no Firebird server on 127.0.0.1:3050 (scripts/firebird-server.sh start)";
+        ZVO_REQUIRE_FB_SERVER();
         TTestDB::PrepareEmbeddedEngine();
         path_ = TTestServer::NewDatabasePath(::testing::UnitTest::GetInstance()->current_test_info()->name());
         auto db = Remote(path_, TTestServer::Password(), "WIN1252");

@@ -188,6 +188,12 @@ bool TTestServer::Available()
     return state == 1;
 }
 
+bool TTestServer::Expected()
+{
+    const char *state = std::getenv("ZVO_FB_SERVER");
+    return state && std::string(state) == "started";
+}
+
 std::string TTestServer::Password()
 {
     if (const char *env = std::getenv("ZVO_FB_PASSWORD"))

@@ -49,7 +49,20 @@ private:
 // is false when nothing listens on 127.0.0.1:3050 or the password cannot be read.
 struct TTestServer {
     static bool Available();
+    // test.sh started the server (ZVO_FB_SERVER=started): its tests must not be skipped.
+    static bool Expected();
     static std::string Password();
     // A path on the server where the server may create a database.
     static std::string NewDatabasePath(const std::string &name);
 };
+
+// In a test body or SetUp: skips with a visible message when no server is reachable, but
+// fails when test.sh said it started one.
+#define ZVO_REQUIRE_FB_SERVER()                                                                           \
+    do {                                                                                                  \
+        if (!TTestServer::Available()) {                                                                  \
+            if (TTestServer::Expected())                                                                  \
+                FAIL() << "the Firebird server that test.sh started is not reachable on 127.0.0.1:3050"; \
+            GTEST_SKIP() << "SKIPPED: no Firebird server on 127.0.0.1:3050 (scripts/firebird-server.sh start)"; \
+        }                                                                                                 \
+    } while (false)
