@@ -1,6 +1,7 @@
 #include "base/zvoappopt.h"
 
 #include "base/textlists.h"
+#include "base/variables.h"
 #include "base/zvoexception.h"
 
 #include <QDir>
@@ -264,6 +265,7 @@ void TZvoAppOptDebug::SetEMailDirPorDefecto(const std::string &value)
     if (value == eMailDirPorDefecto_)
         return;
     eMailDirPorDefecto_ = value;
+    SetVariable("EMAIL_DIR_POR_DEFECTO", value, nullptr);
 }
 
 std::string TZvoAppOptDebug::BeforeLoadProp(const std::string &propName, const std::string &value)

@@ -1,5 +1,6 @@
 #include "base/zvoappopt.h"
 
+#include "base/variables.h"
 #include "base/zvoexception.h"
 
 #include <gtest/gtest.h>
@@ -327,4 +328,16 @@ TEST_F(AppOptFileTest, MigrationRunsOnEveryLoadAndBadValuesNameTheLine)
         EXPECT_TRUE(Contains(e.what(), "GetTokenS(")) << e.what();
         EXPECT_TRUE(Contains(e.what(), f + ", línea 3")) << e.what();
     }
+}
+
+TEST(AppOpt, DefaultMailFolderSetsItsVariable)
+{
+    SetVariable("EMAIL_DIR_POR_DEFECTO", "antes");
+    auto o = Loaded("<CONFIG><DEBUG EMailDirPorDefecto='soporte@example.com'/></CONFIG>");
+    EXPECT_EQ("soporte@example.com", GetVariable("EMAIL_DIR_POR_DEFECTO"));
+    SetVariable("EMAIL_DIR_POR_DEFECTO", "otro");
+    o->DEBUG()->SetEMailDirPorDefecto("soporte@example.com");  // unchanged: the variable is left alone
+    EXPECT_EQ("otro", GetVariable("EMAIL_DIR_POR_DEFECTO"));
+    o->DEBUG()->SetEMailDirPorDefecto("");
+    EXPECT_EQ("", GetVariable("EMAIL_DIR_POR_DEFECTO"));
 }
