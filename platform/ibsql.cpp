@@ -64,6 +64,8 @@ void TIBSQL::SetSQL(const std::string &text)
 {
     if (text == sql_)
         return;
+    if (OnSQLChanging)
+        OnSQLChanging(*this);
     FreeHandle();
     sql_ = text;
 }

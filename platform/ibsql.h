@@ -2,6 +2,7 @@
 #include "platform/ibxsqlvar.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -53,8 +54,9 @@ public:
     void SetTransaction(const std::shared_ptr<TIBTransaction> &transaction);
 
     const std::string &SQL() const { return sql_; }
-    // A new text closes and unprepares the statement.
+    // A new text closes and unprepares the statement; OnSQLChanging runs first.
     void SetSQL(const std::string &text);
+    std::function<void(TIBSQL &)> OnSQLChanging;
     // false: the text goes to the server as it is (":x" inside PSQL bodies stays).
     bool ParamCheck() const { return paramCheck_; }
     void SetParamCheck(bool value);

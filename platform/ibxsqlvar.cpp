@@ -587,8 +587,14 @@ void TIBXSQLVAR::SetAsString(const std::string &value)
         Propagate();
         return;
     }
+    // Markers of one name may be described differently ("? is null" has no type): the text is
+    // converted when any of them is a text.
+    const TIBXSQLVAR *text = IsTextType() ? this : nullptr;
+    for (const TIBXSQLVAR *sibling : siblings_)
+        if (!text && sibling->IsTextType() && sibling->describedType_ != SQL_BLOB)
+            text = sibling;
     std::string bytes;
-    if (IsTextType()) {
+    if (text) {
         try {
             bytes = CodePageFromSys(value, CodePage());
         } catch (const EConvertError &e) {
@@ -599,7 +605,7 @@ void TIBXSQLVAR::SetAsString(const std::string &value)
     }
     if (bytes.size() > 32765)
         IBClientError("Parameter \"" + name_ + "\": text longer than 32765 bytes");
-    int subType = (describedType_ == SQL_TEXT || describedType_ == SQL_VARYING) ? describedSubtype_ : 0;
+    int subType = text && text->describedType_ != SQL_BLOB ? text->describedSubtype_ : 0;
     char *data = Reserve(SQL_TEXT, static_cast<int>(bytes.size()), 0, subType);
     std::memcpy(data, bytes.data(), bytes.size());
     Propagate();

@@ -47,19 +47,33 @@ TEST(IBDatabase, CreateConnectInfoAndDrop)
     EXPECT_FALSE(QFile::exists(QString::fromStdString(path)));
 }
 
-TEST(IBDatabase, MissingFileGivesErrorNamingIt)
+struct TConnectFailure {
+    const char *name;
+    const char *expected;  // a piece of the message
+};
+
+class ConnectFailures : public ::testing::TestWithParam<TConnectFailure> {};
+
+TEST_P(ConnectFailures, GiveAnErrorNamingWhatFailedAndStayDisconnected)
 {
     TTestDB::PrepareEmbeddedEngine();
-    auto db = Unconnected("/tmp/zovrasii-no-such-folder/no-such.fdb");
+    auto db = Unconnected(GetParam().name);
+    db->Params().Add("password=x");
     try {
         db->Open();
         FAIL() << "opened";
     } catch (const EIBError &e) {
         EXPECT_NE(e.IBErrorCode(), 0);
-        EXPECT_NE(std::string(e.what()).find("no-such.fdb"), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find(GetParam().expected), std::string::npos) << e.what();
     }
     EXPECT_FALSE(db->Connected());
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ConnectFailures,
+    ::testing::Values(TConnectFailure{"/tmp/zovrasii-no-such-folder/no-such.fdb", "no-such.fdb"},
+                      // nothing listens on that port: the server is down
+                      TConnectFailure{"127.0.0.1/3059:/tmp/x.fdb", "network request"}));
 
 TEST(IBDatabase, LoginPromptWithoutHandlerRefusesAndHandlerSetsParams)
 {

@@ -126,6 +126,26 @@ TEST_F(IBSQLTest, RepeatedNameSharesOneValueAndPlanAndNamesAreKnown)
               "select cast(? as integer) + cast(? as integer) as SUMA, cast(? as varchar(5)) as TEXTO from RDB$DATABASE");
 }
 
+TEST_F(IBSQLTest, OptionalFilterMarkersShareAConvertedText)
+{
+    TIBSQL insert(transaction_);
+    insert.SetSQL("insert into CLIENTES (CODIGO, NOMBRE) values (:c, :n)");
+    insert.ParamByName("c").SetAsString("1");
+    insert.ParamByName("n").SetAsString("Muñoz");
+    insert.ExecQuery();
+    TIBSQL q(transaction_);
+    q.SetSQL("select count(*) from CLIENTES where (:nombre is null or NOMBRE = :nombre)");
+    q.ParamByName("nombre").SetAsString("Muñoz");
+    q.ExecQuery();
+    EXPECT_EQ(q.Fields(0).AsInteger(), 1);
+    q.ParamByName("nombre").SetAsString("Munoz");
+    q.ExecQuery();
+    EXPECT_EQ(q.Fields(0).AsInteger(), 0);
+    q.ParamByName("nombre").Clear();
+    q.ExecQuery();
+    EXPECT_EQ(q.Fields(0).AsInteger(), 1);
+}
+
 TEST_F(IBSQLTest, BlobsOfAnySizeTextAndBinary)
 {
     std::string text;

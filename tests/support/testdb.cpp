@@ -1,5 +1,6 @@
 #include "support/testdb.h"
 
+#include "platform/ibclientlibrary.h"
 #include "platform/ibscript.h"
 
 #include <QCryptographicHash>
@@ -114,7 +115,7 @@ void TTestDB::Build(const std::vector<std::pair<std::string, std::string>> &scri
     path_ = dir_.filePath("test.fdb").toStdString();
 
     QCryptographicHash hash(QCryptographicHash::Sha256);
-    hash.addData(QByteArray::fromStdString("v1\n" + defaultCharSet + "\n"));
+    hash.addData(QByteArray::fromStdString("v1\n" + IBClientVersion() + "\n" + defaultCharSet + "\n"));
     for (const auto &script : scripts) {
         hash.addData(QByteArray::fromStdString(script.first + "\n"));
         hash.addData(QByteArray::fromStdString(script.second + "\n"));
