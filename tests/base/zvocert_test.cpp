@@ -196,6 +196,18 @@ TEST_F(CertStoreTest, BadFilesNameTheFile)
     EXPECT_TRUE(GetCertificateByName("ACME", "MY"));
 }
 
+TEST_F(CertStoreTest, CertificateWithoutKeyIsListedButNotExported)
+{
+    ca_->IssueClient("Solo Certificado").WriteCertPem(Path("07_solo.pem"));
+    TZvoCertContextPtr c = GetCertificateByName("Solo Certificado", "MY");
+    ASSERT_TRUE(c);
+    EXPECT_FALSE(c->Key);
+    TZvoCertData data;
+    EXPECT_EQ("GetCertificatePFX - El certificado Solo Certificado de " + Path("07_solo.pem") +
+                  " no tiene clave privada",
+              Message([&] { GetCertificatePFX(data, "Solo Certificado", "MY"); }));
+}
+
 TEST_F(CertStoreTest, EncryptedPemKeyNeedsItsPassword)
 {
     TestCert c = ca_->IssueClient("Pem Cifrado");

@@ -2,6 +2,7 @@
 
 #include "base/zvoappopt.h"
 #include "base/zvoexception.h"
+#include "support/tracecapture.h"
 
 #include <gtest/gtest.h>
 
@@ -568,6 +569,17 @@ TEST(OptionObject, IsEmptyAndConfiguration)
     EXPECT_EQ("TZvoOption.Create error de configuración: mi clase TTestOpt no hereda de la clase TTestOptDerived",
               Message([] { TZvoOption::CreateRoot<TTestOpt>("R", "S", &TTestOptDerived::staticMetaObject, ""); }));
     EXPECT_EQ(&o, o.SUB()->ParentOption());
+}
+
+TEST(OptionObject, TraceReadsRaisesTheLevelOfEachPropertyRead)
+{
+    TTraceCapture capture(tlTrace);
+    TTestOpt o;
+    o.SUB()->SetTraceReads(true);
+    o.LoadXMLFromBytes("<X Nombre='n'><SUB Numero='3'/></X>", "mem");
+    EXPECT_TRUE(capture.Contains("  leer propiedad \"Numero\"..."));
+    EXPECT_TRUE(capture.Contains("  ...Valor=\"3\"..."));
+    EXPECT_FALSE(capture.Contains("  leer propiedad \"Nombre\"..."));  // the root's reads stay at tlAll
 }
 
 #include "zvooption_test.moc"
