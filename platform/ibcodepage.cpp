@@ -146,8 +146,8 @@ namespace {
 // Single-byte code pages: iconv's answer for each upper byte, asked once, so that reading a
 // column is a table lookup and not a converter call per value.
 struct TByteTable {
-    bool ok = false;
-    std::string utf8[128];
+    char utf8[128][4];
+    uint8_t length[128];
 };
 
 const TByteTable *ByteTable(uint16_t codePage)
@@ -163,12 +163,13 @@ const TByteTable *ByteTable(uint16_t codePage)
     for (int b = 0x80; b <= 0xFF; ++b) {
         std::string in(1, static_cast<char>(b)), out;
         size_t failedAt = 0;
-        if (RunIconv(cd, in, out, failedAt) && !out.empty())
-            table.utf8[b - 0x80] = out;
-        else
-            AppendUtf8(table.utf8[b - 0x80], static_cast<unsigned>(b));  // undefined: kept as is
+        if (!RunIconv(cd, in, out, failedAt) || out.empty() || out.size() > 4) {
+            out.clear();
+            AppendUtf8(out, static_cast<unsigned>(b));  // undefined: kept as is
+        }
+        std::memcpy(table.utf8[b - 0x80], out.data(), out.size());
+        table.length[b - 0x80] = static_cast<uint8_t>(out.size());
     }
-    table.ok = true;
     return &table;
 }
 
@@ -179,15 +180,18 @@ std::string CodePageToSys(const char *data, size_t length, uint16_t codePage)
     if (codePage == CP_NONE || codePage == CP_UTF8 || IsAscii(data, length))
         return std::string(data, length);
     if (const TByteTable *table = ByteTable(codePage)) {
-        std::string result;
-        result.reserve(length + length / 2);
+        std::string result(length * 4 + 4, '\0');
+        char *out = result.data();
         for (size_t i = 0; i < length; ++i) {
             unsigned char c = static_cast<unsigned char>(data[i]);
-            if (c < 0x80)
-                result += static_cast<char>(c);
-            else
-                result += table->utf8[c - 0x80];
+            if (c < 0x80) {
+                *out++ = static_cast<char>(c);
+            } else {
+                std::memcpy(out, table->utf8[c - 0x80], 4);
+                out += table->length[c - 0x80];
+            }
         }
+        result.resize(static_cast<size_t>(out - result.data()));
         return result;
     }
     return CodePageToSys(std::string(data, length), codePage);
