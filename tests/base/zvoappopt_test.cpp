@@ -11,6 +11,13 @@
 #include <fstream>
 #include <sstream>
 
+// An application's own root class, which adds nothing, as the program derives one.
+class TAppOptDerived : public TZvoAppOpt {
+    Q_OBJECT
+public:
+    Q_INVOKABLE TAppOptDerived() = default;
+};
+
 namespace {
 
 std::string ReadFile(const std::string &name)
@@ -341,3 +348,34 @@ TEST(AppOpt, DefaultMailFolderSetsItsVariable)
     o->DEBUG()->SetEMailDirPorDefecto("");
     EXPECT_EQ("", GetVariable("EMAIL_DIR_POR_DEFECTO"));
 }
+
+TEST_F(AppOptFileTest, DerivedRootWritesItsFilesWhenModified)
+{
+    const std::string sys = Path("ZovraSii.xml"), overlay = Path("capa.vqz");
+    WriteFile(sys, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<CONFIG>\n  <BASE_DE_DATOS Usuario=\"viejo\"/>\n</CONFIG>\n");
+    {
+        auto o = TZvoOption::CreateRoot<TAppOptDerived>("CONFIG", "ZovraSii", &TAppOptDerived::staticMetaObject, ".vqz");
+        o->LoadFromFile(sys);
+        o->LoadFromFile(overlay);
+        EXPECT_EQ("viejo", o->BASE_DE_DATOS()->Usuario());
+        o->BASE_DE_DATOS()->SetUsuario("nuevo");
+        o->DEBUG()->SetNivelDebug(tlInfo);
+        o->SetModified(true);
+    }
+    EXPECT_EQ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<CONFIG>\n  <BASE_DE_DATOS Usuario=\"nuevo\"/>\n  <INSTALACION/>\n"
+              "  <CERT/>\n  <AUTOSTART/>\n  <DEBUG NivelDebug=\"info\"/>\n  <INTERFAZ/>\n  <EMAIL/>\n  <CARPETA/>\n"
+              "  <SERVICIO/>\n</CONFIG>\n",
+              ReadFile(sys));
+    EXPECT_TRUE(Contains(ReadFile(overlay), "<DEBUG NivelDebug=\"info\"/>"));
+
+    // Not modified: nothing is written.
+    WriteFile(sys, "<CONFIG/>");
+    {
+        auto o = TZvoOption::CreateRoot<TAppOptDerived>("CONFIG", "ZovraSii", &TAppOptDerived::staticMetaObject, ".vqz");
+        o->LoadFromFile(sys);
+        o->BASE_DE_DATOS()->SetUsuario("otro");
+    }
+    EXPECT_EQ("<CONFIG/>", ReadFile(sys));
+}
+
+#include "zvoappopt_test.moc"
