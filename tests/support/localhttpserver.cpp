@@ -316,6 +316,10 @@ void TLocalHttpServer::Start()
                            config_.requireClientCert ? SSL_VERIFY_PEER | SSL_VERIFY_FAIL_IF_NO_PEER_CERT
                                                      : (config_.clientCaPem.empty() ? SSL_VERIFY_NONE : SSL_VERIFY_PEER),
                            nullptr);
+        // Clients resume their TLS sessions; with client certificates OpenSSL refuses a
+        // resumption (an internal-error alert) unless the sessions carry a context.
+        static const unsigned char kSessionContext[] = "zovrasii-test-server";
+        SSL_CTX_set_session_id_context(ctx, kSessionContext, sizeof kSessionContext - 1);
     }
 
     listenFd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
