@@ -1,0 +1,823 @@
+#include "sii/siienviohoja.h"
+
+#include "base/processutils.h"
+#include "base/trace.h"
+#include "base/zvocert.h"
+#include "base/zvoexception.h"
+#include "base/zvoinet.h"
+#include "database/procedurerunner.h"
+#include "database/xmlimport.h"
+#include "platform/ibdatabase.h"
+#include "platform/ibsql.h"
+#include "platform/ibtransaction.h"
+
+#include <QBuffer>
+
+#include <algorithm>
+#include <chrono>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+const char *const kInsertBloqueo = "INSERT INTO SII_ENVIO_RESULTADO (NRO_HOJA, DESC_ESTADO) VALUES (:NRO_HOJA, 'BLOQUEO')";
+const char *const kDeleteBloqueo = "DELETE FROM SII_ENVIO_RESULTADO WHERE NRO_HOJA = :NRO_HOJA AND DESC_ESTADO = 'BLOQUEO'";
+const char *const kGenXml = "SELECT * FROM SII_GEN_XML (:NRO_HOJA, NULL, :CERT_CON_SELLO)";
+const char *const kGenXmlConsulta = "SELECT * FROM SII_GEN_XML (:NRO_HOJA, :TIPO_COMUNICACION, :CERT_CON_SELLO)";
+const char *const kGenXmlFich =
+    "SELECT * FROM SII_GEN_XML_FICH (:NRO_HOJA, :TIPO_ENVIO, :TIPO_COMUNICACION, :MAX_REGS, :NRO_LINEA)";
+const char *const kGenXmlFichPaginas =
+    "SELECT * FROM SII_GEN_XML_FICH (:NRO_HOJA, :TIPO_ENVIO, :TIPO_COMUNICACION, :MAX_REGS, :NRO_LINEA, :IND_PAGINACION)";
+const char *const kNuevoId = "SELECT GEN_ID(GEN_SII_ENVIO_RESULTADO, 1) FROM RDB$DATABASE";
+const char *const kGuardar =
+    "UPDATE OR INSERT INTO SII_ENVIO_RESULTADO (ID, NRO_HOJA, TIPO_ENVIO, TIPO_COMUNICACION, XML_ENVIO, XML_RESPUESTA, "
+    "DESC_ESTADO) VALUES (:ID, :NRO_HOJA, :TIPO_ENVIO, :TIPO_COMUNICACION, :XML_ENVIO, :XML_RESPUESTA, :DESC_ESTADO)";
+
+std::string Lower(std::string s)
+{
+    for (auto &c : s)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+std::string XmlEscape(const std::string &s)
+{
+    std::string o;
+    o.reserve(s.size());
+    for (char c : s) {
+        switch (c) {
+        case '&': o += "&amp;"; break;
+        case '<': o += "&lt;"; break;
+        case '>': o += "&gt;"; break;
+        case '"': o += "&quot;"; break;
+        case '\'': o += "&apos;"; break;
+        default: o += c;
+        }
+    }
+    return o;
+}
+
+// The separate read-write transaction of a submission: read committed, record versions, no wait.
+std::shared_ptr<TIBTransaction> NuevaTransaccion(const std::shared_ptr<TIBDatabase> &db)
+{
+    auto tr = std::make_shared<TIBTransaction>(db);
+    tr->Params().Add("read_committed");
+    tr->Params().Add("rec_version");
+    tr->Params().Add("nowait");
+    tr->StartTransaction();
+    return tr;
+}
+
+template <typename... T>
+TZvoVariant MakeValues(const T &...values)
+{
+    TZvoVariant a = TZvoVariant::Array(0, static_cast<int>(sizeof...(values)) - 1);
+    int i = 0;
+    ((a.At(i++) = TZvoVariant(values)), ...);
+    return a;
+}
+
+// Adds the time of a scope to a counter.
+class TCronometro {
+public:
+    explicit TCronometro(double &total) : total_(total), start_(std::chrono::steady_clock::now()) {}
+    ~TCronometro() { total_ += std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count(); }
+
+private:
+    double &total_;
+    std::chrono::steady_clock::time_point start_;
+};
+
+}  // namespace
+
+// The kind of submission of the current row of SII_GEN_XML.
+struct TSiiEnvioHoja::TTipo {
+    std::string url, tipoEnvio, tipoComunicacion;
+};
+
+// Hourglass, disabled windows and the running flags while a submission or a query runs;
+// undone in reverse order whatever happens.
+class TSiiEnvioHoja::TOcupado {
+public:
+    TOcupado(TSiiEnvioHoja &owner, bool enviando) : owner_(owner), enviando_(enviando)
+    {
+        owner_.ventana_.RecordarCursor();
+        owner_.ventana_.SetCursor(ISiiVentanaEnvio::crReloj);
+        owner_.ventana_.DeshabilitarVentanas();
+        if (enviando_) {
+            owner_.interrumpir_ = false;
+            owner_.enviando_ = true;
+        }
+    }
+    ~TOcupado()
+    {
+        try {
+            if (enviando_) {
+                owner_.enviando_ = false;
+                owner_.interrumpir_ = false;
+            }
+            owner_.ventana_.HabilitarVentanas();
+            owner_.ventana_.SetCursor(ISiiVentanaEnvio::crRecordado);
+        } catch (const std::exception &e) {
+            TraceSafe(tlError, std::string("TSiiEnvioHoja: ") + e.what());
+        } catch (...) {
+        }
+    }
+
+private:
+    TSiiEnvioHoja &owner_;
+    bool enviando_;
+};
+
+TSiiEnvioHoja::TSiiEnvioHoja(std::shared_ptr<TIBTransaction> formTransaction, ISiiVentanaEnvio &ventana)
+    : formTransaction_(std::move(formTransaction)), ventana_(ventana)
+{
+}
+
+TSiiEnvioHoja::~TSiiEnvioHoja() = default;
+
+std::string TSiiEnvioHoja::SoapFault(const std::string &message)
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
+           "<env:Envelope xmlns:env=\"http://schemas.xmlsoap.org/soap/envelope/\">\r\n"
+           "  <env:Body>\r\n"
+           "    <env:Fault>\r\n"
+           "      <faultcode>env:Client</faultcode>\r\n"
+           "      <faultstring>" +
+           XmlEscape(message) +
+           "</faultstring>\r\n"
+           "    </env:Fault>\r\n"
+           "  </env:Body>\r\n"
+           "</env:Envelope>";
+}
+
+std::string TSiiEnvioHoja::NombreFicheroSeguro(const std::string &part)
+{
+    std::string out;
+    for (unsigned char c : part) {
+        if (c < 32 || c == 127 || std::string("/\\:*?\"<>|").find(static_cast<char>(c)) != std::string::npos)
+            out += '_';
+        else
+            out += static_cast<char>(c);
+    }
+    size_t p;
+    while ((p = out.find("..")) != std::string::npos)
+        out.replace(p, 2, "__");
+    return out;
+}
+
+void TSiiEnvioHoja::ComprobarInterrupcion()
+{
+    if (!interrumpir_)
+        return;
+    interrumpir_ = false;
+    ventana_.SetCursor(ISiiVentanaEnvio::crDefecto);
+    bool si = ventana_.Preguntar("¿Interrumpir el envío en curso?");
+    ventana_.SetCursor(ISiiVentanaEnvio::crReloj);
+    if (si)
+        throw EZvoError("Envío interrumpido por el usuario.");
+}
+
+void TSiiEnvioHoja::ProgresoImportacion(int kind, const std::string &text, const std::string &value)
+{
+    (void)kind;
+    if (text != "NODE:NumSerieFacturaEmisor")
+        return;
+    ventana_.SetTextoEstado("Factura " + value);
+    ventana_.ProcesarMensajes();
+    ComprobarInterrupcion();
+}
+
+void TSiiEnvioHoja::Estado(const std::string &texto, bool caja)
+{
+    ventana_.SetTextoEstado(texto);
+    if (caja)
+        ventana_.MostrarEstadoEnvio(texto);
+}
+
+bool TSiiEnvioHoja::Publicar(const std::string &url, const std::string &peticion, std::string &respuesta)
+{
+    TZvoInetParams params;
+    params.URL = url;
+    params.Method = "POST";
+    if (cert_)
+        params.Certificate->Assign(cert_);
+    std::istringstream in(peticion);
+    std::ostringstream out;
+    params.RequestBody = &in;
+    params.ResponseBody = &out;
+    bool ok = GetInetResource(&params);
+    respuesta = out.str();
+    return ok;
+}
+
+std::string TSiiEnvioHoja::Importar(const std::shared_ptr<TIBTransaction> &transaction, const std::string &respuesta)
+{
+    QByteArray bytes = QByteArray::fromStdString(respuesta);
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    try {
+        ImportXMLStream(transaction, &buffer, [this](int kind, const std::string &text, const std::string &value) {
+            ProgresoImportacion(kind, text, value);
+        });
+    } catch (const std::exception &e) {
+        return e.what();
+    }
+    return {};
+}
+
+void TSiiEnvioHoja::GuardarHtml(const std::string &respuesta)
+{
+    std::string folder = carpetaTemporal_;
+    if (!folder.empty() && folder.back() != '/')
+        folder += '/';
+    std::string name = UniqueTempFileName(folder, "sii", ".html");
+    std::ofstream f(name, std::ios::binary | std::ios::trunc);
+    f.write(respuesta.data(), static_cast<std::streamsize>(respuesta.size()));
+    f.close();
+    if (!f)
+        RaiseLastError("TSiiEnvioHoja: no se puede escribir " + name);
+    ventana_.AbrirFichero(name);
+}
+
+std::string TSiiEnvioHoja::Intercambiar(const std::string &url, const std::string &peticion, std::string &respuesta,
+                                        bool &contestado)
+{
+    try {
+        bool ok = false;
+        try {
+            ok = Publicar(url, peticion, respuesta);
+        } catch (...) {
+            respuesta.clear();  // a body cut short by a transport failure is no answer
+            throw;
+        }
+        if (!ok) {
+            if (respuesta.empty())
+                throw EZvoError("No se puede conectar con el servicio web en " + url);
+            // The service answered with another status: its own body (its SOAP Fault) is
+            // the answer that is stored and imported.
+            return "No se puede conectar con el servicio web en " + url;
+        }
+        if (respuesta.empty())
+            throw EZvoError("Contestación del servicio web vacía.");
+        Trace(tlTrace, "...contestación del servicio web: Tamaño " + std::to_string(respuesta.size()));
+        contestado = true;
+        return {};
+    } catch (const std::exception &e) {
+        respuesta = SoapFault(e.what());
+        return e.what();
+    }
+}
+
+std::string TSiiEnvioHoja::LeerPeticionConsulta(TIBSQL &query, TZvoVariant &lastLine)
+{
+    // Stops on the row with S_FIN 'S': the caller moves on from there.
+    std::string peticion;
+    while (!query.Eof()) {
+        peticion += query.FieldByName("S_XML").AsString();
+        if (query.FieldByName("S_FIN").AsString() == "S") {
+            lastLine = query.FieldByName("S_NRO_LINEA").AsVariant();
+            break;
+        }
+        query.Next();
+    }
+    return peticion;
+}
+
+std::string TSiiEnvioHoja::LeerPeticion(TIBSQL &query, TZvoVariant &lastLine, bool comprobar, const std::string &estado)
+{
+    std::string peticion;
+    bool primera = true;
+    while (!query.Eof()) {
+        if (primera && !estado.empty())
+            Estado(estado, true);
+        primera = false;
+        ventana_.ProcesarMensajes();
+        if (comprobar)
+            ComprobarInterrupcion();
+        peticion += query.FieldByName("S_XML").AsString();
+        if (query.FieldByName("S_FIN").AsString() == "S") {
+            lastLine = query.FieldByName("S_NRO_LINEA").AsVariant();
+            query.Next();
+            break;
+        }
+        query.Next();
+    }
+    return peticion;
+}
+
+void TSiiEnvioHoja::Fin(const TSiiHoja &hoja, bool abrirResultados)
+{
+    if (abrirResultados)
+        ventana_.AbrirResultados("NRO_HOJA=" + std::to_string(hoja.NroHoja));
+    ventana_.RefrescarHoja();
+}
+
+void TSiiEnvioHoja::Enviar(const TSiiHoja &hoja)
+{
+    if (hoja.Confirmado.IsString() && hoja.Confirmado.AsString() == "N")
+        throw EZvoError("Antes de enviar la hoja la tiene que confirmar.");
+    bool produccion = hoja.EsPrueba.IsString() && hoja.EsPrueba.AsString() == "N";
+    if (!ventana_.Preguntar(produccion ? "¡Envío de PRODUCCIÓN!\r\n¿Enviar datos al servidor de producción de hacienda?"
+                                       : "¡Envío de PRUEBA!\r\n¿Enviar datos al servidor de pruebas de hacienda?"))
+        return;
+
+    const std::string nroHoja = std::to_string(hoja.NroHoja);
+    bool committed = false;
+    try {
+        auto db = formTransaction_->DefaultDatabase();
+        if (!formTransaction_->InTransaction())
+            formTransaction_->StartTransaction();
+        TIBSQL genXml(db, formTransaction_);
+        auto tr = NuevaTransaccion(db);
+        TIBSQL guardar(db, tr), partes(db, tr);
+
+        guardar.SetSQL(kInsertBloqueo);
+        guardar.ParamByName("NRO_HOJA").SetAsInteger(hoja.NroHoja);
+        guardar.ExecQuery();
+        tr->CommitRetaining();
+
+        std::exception_ptr failure;
+        try {
+            TOcupado ocupado(*this, true);
+            tiempos_ = {};
+            genXml.SetSQL(kGenXml);
+            genXml.ParamByName("NRO_HOJA").SetAsInteger(hoja.NroHoja);
+            genXml.ParamByName("CERT_CON_SELLO").SetAsString(cert_ && cert_->Sealed() ? "S" : "N");
+            {
+                TCronometro t(tiempos_.procedimientos);
+                genXml.ExecQuery();
+            }
+            int contTipo = 0;
+            bool seguir = true;
+            while (seguir && !genXml.Eof()) {
+                TTipo tipo{genXml.FieldByName("S_URL").AsString(), genXml.FieldByName("S_TIPO_ENVIO").AsString(),
+                           genXml.FieldByName("S_TIPO_COMUNICACION").AsString()};
+                genXml.Next();
+                Trace(tlTrace, "Envío para el tipo " + tipo.tipoEnvio + " y la comunicación " + tipo.tipoComunicacion + "...");
+                TZvoVariant nroLinea = TZvoVariant::Null();
+                bool masPartes = true;
+                int contParte = 0;
+                while (seguir && masPartes) {
+                    ++contParte;
+                    partes.SetSQL(kGenXmlFich);
+                    partes.ParamByName("NRO_HOJA").SetAsInteger(hoja.NroHoja);
+                    partes.ParamByName("TIPO_ENVIO").SetAsString(tipo.tipoEnvio);
+                    partes.ParamByName("TIPO_COMUNICACION").SetAsString(tipo.tipoComunicacion);
+                    partes.ParamByName("MAX_REGS").SetAsInteger(maxRegistros_);
+                    partes.ParamByName("NRO_LINEA").SetAsVariant(nroLinea);
+                    std::string peticion, cont;
+                    {
+                        TCronometro t(tiempos_.procedimientos);
+                        partes.ExecQuery();
+                        if (!partes.Eof() && contParte == 1)
+                            ++contTipo;
+                        cont = std::to_string(contTipo) + "/" + std::to_string(contParte);
+                        peticion = LeerPeticion(partes, nroLinea, true, "Crear xml " + cont + "...");
+                        masPartes = !partes.Eof();
+                        partes.Close();
+                    }
+                    if (peticion.empty()) {
+                        Trace(tlTrace, "...sin datos para el tipo de envío " + tipo.tipoEnvio + " y el tipo de comunicación " +
+                                           tipo.tipoComunicacion + ".");
+                        continue;
+                    }
+
+                    std::string respuesta;
+                    bool publicado = false;  // posted and not yet committed
+                    try {
+                        if (tipo.url.empty())
+                            throw EZvoError("El tipo de envío " + tipo.tipoEnvio + " no tiene ninguna url asignado.");
+                        Trace(tlTrace, "...envío fichero nº " + cont + " hasta la línea " +
+                                           (nroLinea.IsEmptyOrNull() ? std::string("-1") : nroLinea.AsString()) + "...");
+                        partes.SetSQL(kNuevoId);
+                        partes.ExecQuery();
+                        int64_t id = partes.Fields(0).AsInt64();
+                        partes.Close();
+                        guardar.SetSQL(kGuardar);
+                        guardar.ParamByName("ID").SetAsInt64(id);
+                        guardar.ParamByName("NRO_HOJA").SetAsInteger(hoja.NroHoja);
+                        guardar.ParamByName("TIPO_ENVIO").SetAsString(tipo.tipoEnvio);
+                        guardar.ParamByName("TIPO_COMUNICACION").SetAsString(tipo.tipoComunicacion);
+                        guardar.ParamByName("XML_RESPUESTA").Clear();
+                        guardar.ParamByName("DESC_ESTADO").Clear();
+                        guardar.ParamByName("XML_ENVIO").SetAsString(peticion);
+                        Trace(tlTrace, "...tamaño del envío: " + std::to_string(peticion.size()));
+                        {
+                            TCronometro t(tiempos_.almacenamiento);
+                            guardar.ExecQuery();
+                        }
+
+                        Estado("Enviar xml " + cont + "...", true);
+                        publicado = true;
+                        bool contestado = false;
+                        std::string error;
+                        {
+                            TCronometro t(tiempos_.publicacion);
+                            error = Intercambiar(tipo.url, peticion, respuesta, contestado);
+                        }
+
+                        // What was posted is stored whatever comes now, an interruption included.
+                        try {
+                            ComprobarInterrupcion();
+                        } catch (const std::exception &e) {
+                            error = e.what();
+                        }
+                        Trace(tlTrace, "...importar datos xml...");
+                        ventana_.MostrarEstadoEnvio("Importar resultado del xml " + cont + "...");
+                        std::string importError;
+                        {
+                            TCronometro t(tiempos_.importacion);
+                            importError = Importar(tr, respuesta);
+                        }
+                        if (!importError.empty())
+                            error = importError;
+
+                        guardar.ParamByName("XML_RESPUESTA").SetAsString(respuesta);
+                        ventana_.SetTextoEstado("Analizar xml " + cont + "...");
+                        ventana_.MostrarEstadoEnvio("Tratar resultado del xml " + cont + "...");
+                        ventana_.ProcesarMensajes();
+                        Trace(tlTrace, "...importados, tratar datos...");
+                        if (genXml.Eof() && !masPartes)
+                            guardar.ParamByName("DESC_ESTADO").SetAsString("COMPROBAR");
+                        else
+                            guardar.ParamByName("DESC_ESTADO").Clear();
+                        {
+                            TCronometro t(tiempos_.almacenamiento);
+                            guardar.ExecQuery();
+                            Trace(tlTrace, "...tratados...");
+                            tr->Commit();
+                            tr->StartTransaction();
+                        }
+                        committed = true;
+                        publicado = false;
+
+                        if (!error.empty()) {
+                            if (Lower(error).find("unknown encoding") != std::string::npos &&
+                                respuesta.compare(0, 14, "<!DOCTYPE HTML") == 0) {
+                                GuardarHtml(respuesta);
+                                error = "Mire por favor el mensaje mostrador en su explorador";
+                            }
+                            throw EZvoError(error);
+                        }
+                        Trace(tlTrace, "...envío ok.");
+                        ComprobarInterrupcion();
+                    } catch (const std::exception &e) {
+                        ventana_.SetCursor(ISiiVentanaEnvio::crRecordado);
+                        masPartes = false;
+                        seguir = ventana_.Preguntar("Error para el tipo de envío " + tipo.tipoEnvio + " y el tipo de com. " +
+                                                    tipo.tipoComunicacion + ": " + e.what() + ".\r\n¿Continuar con el siguiente tipo?");
+                        if (!seguir)
+                            DeshacerParte(*tr, publicado);
+                        ventana_.SetCursor(ISiiVentanaEnvio::crReloj);
+                        Trace(tlError, std::string("Error de envío: ") + e.what());
+                    }
+                }
+            }
+            genXml.Close();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+
+        Desbloquear(*tr, guardar, hoja.NroHoja, false, failure);
+        ventana_.SetTextoEstado("");
+        if (failure)
+            std::rethrow_exception(failure);
+    } catch (...) {
+        try {
+            Fin(hoja, committed);
+        } catch (const std::exception &e) {
+            TraceSafe(tlError, std::string("TSiiEnvioHoja: ") + e.what());
+        }
+        throw;
+    }
+    Fin(hoja, committed);
+}
+
+void TSiiEnvioHoja::DeshacerParte(TIBTransaction &transaction, bool publicado)
+{
+    try {
+        if (publicado)
+            transaction.CommitRetaining();
+        else
+            transaction.RollbackRetaining();
+    } catch (const std::exception &e) {
+        TraceSafe(tlError, std::string("TSiiEnvioHoja: ") + e.what());
+    }
+}
+
+void TSiiEnvioHoja::Desbloquear(TIBTransaction &transaction, TIBSQL &query, int nroHoja, bool retaining,
+                                std::exception_ptr &failure)
+{
+    try {
+        if (!transaction.InTransaction())
+            transaction.StartTransaction();
+        query.SetSQL(kDeleteBloqueo);
+        query.ParamByName("NRO_HOJA").SetAsInteger(nroHoja);
+        query.ExecQuery();
+        if (retaining)
+            transaction.CommitRetaining();
+        else
+            transaction.Commit();
+    } catch (const std::exception &e) {
+        if (!failure)
+            failure = std::current_exception();
+        else
+            TraceSafe(tlError, "No se ha podido desbloquear la hoja " + std::to_string(nroHoja) + ": " + e.what());
+        DesbloquearAparte(transaction, nroHoja);
+    }
+}
+
+void TSiiEnvioHoja::DesbloquearAparte(TIBTransaction &transaction, int nroHoja) noexcept
+{
+    // The connection may be gone: a lock left behind would keep the sheet from being sent
+    // ever again, so it is taken off through a connection of its own.
+    try {
+        const auto &old = transaction.DefaultDatabase();
+        auto db = std::make_shared<TIBDatabase>();
+        db->SetDatabaseName(old->DatabaseName());
+        db->Params().Assign(old->Params());
+        db->SetLoginPrompt(false);
+        db->Open();
+        auto tr = NuevaTransaccion(db);
+        TIBSQL q(db, tr);
+        q.SetSQL(kDeleteBloqueo);
+        q.ParamByName("NRO_HOJA").SetAsInteger(nroHoja);
+        q.ExecQuery();
+        tr->Commit();
+        Trace(tlWarning, "Hoja " + std::to_string(nroHoja) + " desbloqueada desde otra conexión.");
+    } catch (const std::exception &e) {
+        TraceSafe(tlError, "No se ha podido desbloquear la hoja " + std::to_string(nroHoja) + ": " + e.what());
+    }
+}
+
+void TSiiEnvioHoja::Consultar(const TSiiHoja &hoja)
+{
+    if (hoja.Confirmado.IsString() && hoja.Confirmado.AsString() == "S")
+        throw EZvoError("No se puede consultar una hoja confirmada.");
+    if (!ventana_.Preguntar("¿Consultar registros presentados anteriormente?"))
+        return;
+
+    bool recibido = false;     // an answer was committed
+    bool contestado = false;   // the service answered at least once
+    try {
+        auto db = formTransaction_->DefaultDatabase();
+        bool formActiva = formTransaction_->InTransaction();
+        if (!formActiva)
+            formTransaction_->StartTransaction();
+        TIBSQL genXml(db, formTransaction_);
+        auto tr = NuevaTransaccion(db);
+        TIBSQL guardar(db, tr), aux(db, tr);
+
+        guardar.SetSQL(kInsertBloqueo);
+        guardar.ParamByName("NRO_HOJA").SetAsInteger(hoja.NroHoja);
+        guardar.ExecQuery();
+        tr->CommitRetaining();
+
+        std::exception_ptr failure;
+        {
+            auto primera = std::make_unique<TIBSQL>(db, formTransaction_);
+            auto paginas = std::make_unique<TIBSQL>(db, tr);
+            try {
+                for (TIBSQL *q : {primera.get(), paginas.get()}) {
+                    q->SetSQL(kGenXmlFichPaginas);
+                    q->ParamByName("NRO_HOJA").SetAsInteger(hoja.NroHoja);
+                    q->ParamByName("MAX_REGS").SetAsInteger(maxRegistros_);
+                    q->ParamByName("NRO_LINEA").Clear();
+                    q->ParamByName("IND_PAGINACION").SetAsString(q == primera.get() ? "N" : "S");
+                }
+                TOcupado ocupado(*this, true);
+                ExecProcedure(tr, "SII_HOJA_LIMPIAR", MakeValues(hoja.NroHoja, "CONSULTA"), true);
+                genXml.SetSQL(kGenXmlConsulta);
+                genXml.ParamByName("NRO_HOJA").SetAsInteger(hoja.NroHoja);
+                genXml.ParamByName("TIPO_COMUNICACION").SetAsString("CO");
+                genXml.ParamByName("CERT_CON_SELLO").SetAsString(cert_ && cert_->Sealed() ? "S" : "N");
+                genXml.ExecQuery();
+                int contFichero = 0;
+                bool seguir = true;
+                while (seguir && !genXml.Eof()) {
+                    TTipo tipo;
+                    tipo.url = genXml.FieldByName("S_URL").AsString();
+                    tipo.tipoEnvio = genXml.FieldByName("S_TIPO_ENVIO").AsString();
+                    if (tipo.url.empty())
+                        throw EZvoError("El tipo de envío " + tipo.tipoEnvio + " no tiene ninguna url asignado.");
+                    tipo.tipoComunicacion = genXml.FieldByName("S_TIPO_COMUNICACION").AsString();
+                    Trace(tlTrace, "Envío para el tipo " + tipo.tipoEnvio + " y la comunicación " + tipo.tipoComunicacion + "...");
+                    for (TIBSQL *q : {primera.get(), paginas.get()}) {
+                        q->ParamByName("TIPO_ENVIO").SetAsString(tipo.tipoEnvio);
+                        q->ParamByName("TIPO_COMUNICACION").SetAsString(tipo.tipoComunicacion);
+                    }
+                    primera->ExecQuery();
+                    int contPagina = 1;
+                    std::string anterior;
+                    while (seguir && !primera->Eof()) {
+                        ++contFichero;
+                        ventana_.SetTextoEstado("Crear xml " + std::to_string(contFichero) + "/" + std::to_string(contPagina) + "...");
+                        ventana_.ProcesarMensajes();
+                        ComprobarInterrupcion();
+                        TZvoVariant nroLinea;
+                        std::string peticion = LeerPeticionConsulta(*primera, nroLinea);
+                        if (!primera->Eof())
+                            paginas->ParamByName("NRO_LINEA").SetAsVariant(nroLinea);
+                        bool masPaginas = !peticion.empty();
+                        while (seguir && masPaginas) {
+                            bool publicado = false;
+                            try {
+                                const std::string cont = std::to_string(contFichero) + "/" + std::to_string(contPagina);
+                                Trace(tlTrace, "Enviando xml: " + peticion);
+                                if (peticion == anterior)
+                                    throw EZvoError("Error interno: la petición xml es igual que la anterior - posible búcle indefinido.");
+                                anterior = peticion;
+                                Trace(tlTrace, "...Tamaño fichero: " + std::to_string(peticion.size()));
+                                aux.SetSQL(kNuevoId);
+                                aux.ExecQuery();
+                                int64_t id = aux.Fields(0).AsInt64();
+                                aux.Close();
+                                guardar.SetSQL(kGuardar);
+                                guardar.ParamByName("ID").SetAsInt64(id);
+                                guardar.ParamByName("NRO_HOJA").SetAsInteger(hoja.NroHoja);
+                                guardar.ParamByName("TIPO_ENVIO").SetAsString(tipo.tipoEnvio);
+                                guardar.ParamByName("TIPO_COMUNICACION").SetAsString(tipo.tipoComunicacion);
+                                guardar.ParamByName("XML_RESPUESTA").Clear();
+                                guardar.ParamByName("DESC_ESTADO").Clear();
+                                guardar.ParamByName("XML_ENVIO").SetAsString(peticion);
+                                guardar.ExecQuery();
+
+                                ventana_.SetTextoEstado("Enviar xml " + cont + "...");
+                                ventana_.ProcesarMensajes();
+                                publicado = true;
+                                std::string respuesta;
+                                std::string error = Intercambiar(tipo.url, peticion, respuesta, contestado);
+
+                                Trace(tlTrace, "...importar datos xml...");
+                                try {
+                                    ComprobarInterrupcion();
+                                } catch (const std::exception &e) {
+                                    error = e.what();  // stored first, told after
+                                }
+                                std::string importError = Importar(tr, respuesta);
+                                if (!importError.empty())
+                                    error = importError;
+
+                                guardar.ParamByName("XML_RESPUESTA").SetAsString(respuesta);
+                                ventana_.SetTextoEstado("Analizar xml " + cont + "...");
+                                ventana_.ProcesarMensajes();
+                                Trace(tlTrace, "...importados, tratar datos...");
+                                guardar.ExecQuery();
+                                Trace(tlTrace, "...tratados...");
+                                tr->Commit();
+                                tr->StartTransaction();
+                                recibido = true;
+                                publicado = false;
+                                if (!error.empty())
+                                    throw EZvoError(error);
+                                Trace(tlTrace, "...envío ok.");
+
+                                paginas->ExecQuery();
+                                ventana_.SetTextoEstado("ver si hay más datos...");
+                                ventana_.ProcesarMensajes();
+                                ComprobarInterrupcion();
+                                TZvoVariant ignorada;
+                                peticion = LeerPeticion(*paginas, ignorada, false, "");
+                                paginas->Close();
+                                masPaginas = !peticion.empty();
+                                if (masPaginas)
+                                    ++contPagina;
+                                ComprobarInterrupcion();
+                            } catch (const std::exception &e) {
+                                DeshacerParte(*tr, publicado);
+                                ventana_.SetCursor(ISiiVentanaEnvio::crRecordado);
+                                masPaginas = false;
+                                seguir = ventana_.Preguntar("Error para el tipo de envío " + tipo.tipoEnvio + " y el tipo de com. " +
+                                                            tipo.tipoComunicacion + ": " + e.what() +
+                                                            ".\r\n¿Continuar con la siguiente consulta?");
+                                ventana_.SetCursor(ISiiVentanaEnvio::crReloj);
+                                Trace(tlError, std::string("Error de envío: ") + e.what());
+                            }
+                        }
+                        if (!primera->Eof())
+                            primera->Next();
+                    }
+                    primera->Close();
+                    genXml.Next();
+                }
+                genXml.Close();
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            paginas.reset();
+            primera.reset();
+        }
+        // The first-page statement ran on the window's transaction: it is ended when this
+        // query started it.
+        try {
+            if (!formActiva && formTransaction_->InTransaction())
+                formTransaction_->Commit();
+        } catch (...) {
+            if (!failure)
+                failure = std::current_exception();
+        }
+        Desbloquear(*tr, guardar, hoja.NroHoja, true, failure);
+        genXml.Close();
+        ventana_.SetTextoEstado("");
+        if (failure)
+            std::rethrow_exception(failure);
+        if (formTransaction_->InTransaction())
+            formTransaction_->CommitRetaining();
+        // A query whose every post failed confirms nothing: the sheet holds no answer of the service.
+        if (recibido && contestado)
+            ExecProcedure(formTransaction_, "SII_HOJA_CONF", MakeValues(hoja.NroHoja), true);
+    } catch (...) {
+        try {
+            Fin(hoja, recibido);
+        } catch (const std::exception &e) {
+            TraceSafe(tlError, std::string("TSiiEnvioHoja: ") + e.what());
+        }
+        throw;
+    }
+    Fin(hoja, recibido);
+    if (recibido && !contestado)
+        throw EZvoError("El servicio web no ha contestado a ninguna consulta: la hoja " + std::to_string(hoja.NroHoja) +
+                        " no se ha confirmado.");
+}
+
+void TSiiEnvioHoja::CrearXml(const TSiiHoja &hoja)
+{
+    if (hoja.Confirmado.IsString() && hoja.Confirmado.AsString() == "N")
+        throw EZvoError("Antes de enviar la hoja la tiene que confirmar.");
+    bool produccion = hoja.EsPrueba.IsString() && hoja.EsPrueba.AsString() == "N";
+    if (!ventana_.Preguntar(produccion ? "¡Crear XML de PRODUCCIÓN!\r\n¿Seguir?" : "¡Crear XML de PRUEBA!\r\n¿Seguir?"))
+        return;
+    std::string carpeta = ventana_.SeleccionarCarpeta();
+    if (carpeta.empty())
+        return;
+    if (carpeta.back() != '/')
+        carpeta += '/';
+
+    try {
+        auto db = formTransaction_->DefaultDatabase();
+        if (!formTransaction_->InTransaction())
+            formTransaction_->StartTransaction();
+        TIBSQL genXml(db, formTransaction_);
+        auto tr = NuevaTransaccion(db);
+        TIBSQL partes(db, tr);
+        std::string lista;
+        {
+            TOcupado ocupado(*this, false);
+            genXml.SetSQL(kGenXml);
+            genXml.ParamByName("NRO_HOJA").SetAsInteger(hoja.NroHoja);
+            genXml.ParamByName("CERT_CON_SELLO").SetAsString(cert_ && cert_->Sealed() ? "S" : "N");
+            genXml.ExecQuery();
+            while (!genXml.Eof()) {
+                TTipo tipo{genXml.FieldByName("S_URL").AsString(), genXml.FieldByName("S_TIPO_ENVIO").AsString(),
+                           genXml.FieldByName("S_TIPO_COMUNICACION").AsString()};
+                genXml.Next();
+                Trace(tlTrace, "Envío para el tipo " + tipo.tipoEnvio + " y la comunicación " + tipo.tipoComunicacion + "...");
+                TZvoVariant nroLinea = TZvoVariant::Null();
+                bool masPartes = true;
+                int contParte = 0;
+                while (masPartes) {
+                    ++contParte;
+                    std::string fichero = NombreFicheroSeguro(std::to_string(hoja.NroHoja) + "_" + tipo.tipoEnvio + "_" +
+                                                              tipo.tipoComunicacion + "_" + std::to_string(contParte)) +
+                                          ".xml";
+                    partes.SetSQL(kGenXmlFich);
+                    partes.ParamByName("NRO_HOJA").SetAsInteger(hoja.NroHoja);
+                    partes.ParamByName("TIPO_ENVIO").SetAsString(tipo.tipoEnvio);
+                    partes.ParamByName("TIPO_COMUNICACION").SetAsString(tipo.tipoComunicacion);
+                    partes.ParamByName("MAX_REGS").SetAsInteger(maxRegistros_);
+                    partes.ParamByName("NRO_LINEA").SetAsVariant(nroLinea);
+                    partes.ExecQuery();
+                    std::string peticion = LeerPeticion(partes, nroLinea, false, "Crear xml " + fichero + "...");
+                    masPartes = !partes.Eof();
+                    partes.Close();
+                    tr->Commit();
+                    tr->StartTransaction();
+                    if (peticion.empty()) {
+                        Trace(tlTrace, "...sin datos para el tipo de envío " + tipo.tipoEnvio + " y el tipo de comunicación " +
+                                           tipo.tipoComunicacion + ".");
+                        continue;
+                    }
+                    std::ofstream f(carpeta + fichero, std::ios::binary | std::ios::trunc);
+                    f.write(peticion.data(), static_cast<std::streamsize>(peticion.size()));
+                    f.close();
+                    if (!f)
+                        RaiseLastError("Crear XML: no se puede escribir " + carpeta + fichero);
+                    lista += "\r\n" + fichero;
+                }
+            }
+            genXml.Close();
+        }
+        ventana_.MostrarTexto("Ficheros creados:" + lista);
+        ventana_.SetTextoEstado("");
+    } catch (...) {
+        try {
+            ventana_.SetTextoEstado("");
+            ventana_.RefrescarHoja();
+        } catch (const std::exception &e) {
+            TraceSafe(tlError, std::string("TSiiEnvioHoja: ") + e.what());
+        }
+        throw;
+    }
+    ventana_.RefrescarHoja();
+}
