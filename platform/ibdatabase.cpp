@@ -132,6 +132,8 @@ std::vector<uint8_t> TIBDatabase::BuildDpb(const TStringList &params, bool creat
             lcCtype = value;
         else if (name == "force_write")
             AddDpbInt(dpb, isc_dpb_force_write, value == "0" ? 0u : 1u);
+        else if (name == "num_buffers")
+            AddDpbInt(dpb, isc_dpb_num_buffers, static_cast<uint32_t>(std::stoul(value)));
         else if (name == "connect_timeout")
             AddDpbInt(dpb, isc_dpb_connect_timeout, static_cast<uint32_t>(std::stoul(value)));
         else

@@ -13,7 +13,8 @@ class TIBSQL;
 // A connection to one database. A local path opens in-process with the embedded engine,
 // host:path (or host/port:path) goes to a server. Params holds name=value lines:
 // user_name, password, lc_ctype, sql_role_name ("role_name" means the same), force_write
-// (0 or 1, the database's forced writes), connect_timeout (seconds). lc_ctype sets
+// (0 or 1, the database's forced writes), num_buffers (page cache of this attachment),
+// connect_timeout (seconds). lc_ctype sets
 // the client code page every text crossing the client library is converted with.
 // Held by std::shared_ptr: transactions and statements keep their database alive.
 class TIBDatabase : public std::enable_shared_from_this<TIBDatabase> {

@@ -38,6 +38,9 @@ std::shared_ptr<TIBDatabase> NewConnection(const std::string &path, const std::s
     db->SetDatabaseName(path);
     db->SetLoginPrompt(false);
     db->Params().Add("user_name=SYSDBA");
+    // A small page cache: tests use a few pages, and a large cache costs more to map and
+    // unmap than the tests take.
+    db->Params().Add("num_buffers=256");
     if (!lcCtype.empty())
         db->Params().Add("lc_ctype=" + lcCtype);
     return db;
