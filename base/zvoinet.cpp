@@ -1,6 +1,7 @@
 #include "base/zvoinet.h"
 
 #include "base/compressionworker.h"
+#include "base/processutils.h"
 #include "base/textlists.h"
 #include "base/trace.h"
 #include "base/zvoexception.h"
@@ -112,10 +113,10 @@ std::string Base64(const std::string &data)
     return out;
 }
 
-// " (code): curl's text: detail", the tail of every transport error.
-std::string CurlFailure(CURLcode code, const char *errbuf)
+// curl's text of Code, with the detail curl (and OpenSSL through it) gave for this failure.
+std::string CurlText(CURLcode code, const char *errbuf)
 {
-    std::string s = " (" + std::to_string(static_cast<int>(code)) + "): " + curl_easy_strerror(code);
+    std::string s = curl_easy_strerror(code);
     if (errbuf && *errbuf) {
         std::string detail = Trim(errbuf);
         if (!detail.empty() && detail != curl_easy_strerror(code))
@@ -210,8 +211,7 @@ UrlParts SplitUrl(const std::string &url)
     CURLUcode rc = curl_url_set(u, CURLUPART_URL, url.c_str(), 0);
     if (rc != CURLUE_OK) {
         curl_url_cleanup(u);
-        throw EZvoError("GetInetResourceWIN - No se puede analizar la url \"" + url + "\" (" + std::to_string(rc) +
-                        "): " + curl_url_strerror(rc));
+        RaiseLastError("GetInetResourceWIN - No se puede analizar la url \"" + url + "\"", rc, curl_url_strerror(rc));
     }
     auto get = [&](CURLUPart part, std::string &out) {
         char *s = nullptr;
@@ -381,8 +381,8 @@ bool HeadRequest(TZvoInetParams *p)
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, nullptr);
     curl_slist_free_all(list);
     if (rc != CURLE_OK)
-        throw EZvoError("Error " + std::to_string(static_cast<int>(rc)) + " al abrir la URL " + p->URL + "." +
-                        CurlFailure(rc, errbuf));
+        RaiseLastError("Error " + std::to_string(static_cast<int>(rc)) + " al abrir la URL " + p->URL + ".", rc,
+                       CurlText(rc, errbuf));
     long code = 0;
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &code);
     std::string status = std::to_string(code);
@@ -572,8 +572,7 @@ bool GetInetResourceWIN(TZvoInetParams *p)
     UrlParts url = SplitUrl(p->URL);
     CURL *curl = AcquireHandle();
     if (!curl)
-        throw EZvoError("GetInetResourceWIN - Error en InternetOpen (" + std::to_string(CURLE_FAILED_INIT) +
-                        "): " + curl_easy_strerror(CURLE_FAILED_INIT));
+        RaiseLastError("GetInetResourceWIN - Error en InternetOpen", CURLE_FAILED_INIT, curl_easy_strerror(CURLE_FAILED_INIT));
     if (url.scheme != "http" && url.scheme != "https")
         throw EZvoError("GetInetResourceWIN - Protocolo " + url.scheme + " no soportado.");
 
@@ -674,12 +673,14 @@ bool GetInetResourceWIN(TZvoInetParams *p)
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, nullptr);
     curl_slist_free_all(list);
     if (rc != CURLE_OK) {
-        std::string tail = CurlFailure(rc, errbuf);
+        std::string text = CurlText(rc, errbuf);
         if (cert.found && TlsAlert(errbuf))
-            throw EZvoError("GetInetResourceWIN - No se ha designado ningún certificado para el acceso a la web \"" +
-                            p->URL + "\"" + tail);
-        throw EZvoError("GetInetResourceWIN - Error en HttpSendRequest (1) al acceder la URL \"" + p->URL +
-                        "\" con el método " + p->Method + tail);
+            RaiseLastError("GetInetResourceWIN - No se ha designado ningún certificado para el acceso a la web \"" +
+                               p->URL + "\"",
+                           rc, text);
+        RaiseLastError("GetInetResourceWIN - Error en HttpSendRequest (1) al acceder la URL \"" + p->URL +
+                           "\" con el método " + p->Method,
+                       rc, text);
     }
 
     long code = 0;
