@@ -3,6 +3,7 @@
 #include "base/textlists.h"
 #include "base/variables.h"
 #include "base/zvoexception.h"
+#include "base/zvoinet.h"
 
 #include <QDir>
 #include <QMetaEnum>
@@ -232,6 +233,30 @@ void TZvoAppOptCert::SetCarpetaCertificados(const std::string &value)
         return;
     carpetaCertificados_ = value;
     SetCertStoreFolder(value);
+}
+
+void TZvoAppOptCert::SetCAServidores(const std::string &value)
+{
+    caServidores_ = value;
+    TZvoInetDefaults d = InetDefaults();
+    d.CAFile = value;
+    SetInetDefaults(d);
+}
+
+void TZvoAppOptCert::SetTimeoutConexion(int value)
+{
+    timeoutConexion_ = value > 0 ? value : 30;
+    TZvoInetDefaults d = InetDefaults();
+    d.ConnectTimeoutMs = timeoutConexion_ * 1000;
+    SetInetDefaults(d);
+}
+
+void TZvoAppOptCert::SetTimeoutPeticion(int value)
+{
+    timeoutPeticion_ = value > 0 ? value : 300;
+    TZvoInetDefaults d = InetDefaults();
+    d.TransferTimeoutMs = timeoutPeticion_ * 1000;
+    SetInetDefaults(d);
 }
 
 void TZvoAppOptCert::Fill(TZvoCert &cert, const std::string &alias, bool sealed, const std::string &fileName,

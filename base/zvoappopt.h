@@ -153,6 +153,9 @@ class TZvoAppOptCert : public TZvoOption {
     Q_PROPERTY(std::string FirmaCertContrasena READ FirmaCertContrasena WRITE SetFirmaCertContrasena)
     Q_PROPERTY(std::string FirmaCertParams READ FirmaCertParams WRITE SetFirmaCertParams)
     Q_PROPERTY(std::string CarpetaCertificados READ CarpetaCertificados WRITE SetCarpetaCertificados)
+    Q_PROPERTY(std::string CAServidores READ CAServidores WRITE SetCAServidores)
+    Q_PROPERTY(int TimeoutConexion READ TimeoutConexion WRITE SetTimeoutConexion)
+    Q_PROPERTY(int TimeoutPeticion READ TimeoutPeticion WRITE SetTimeoutPeticion)
     ZVO_OPT_TEXT(AutCertAlias)
     ZVO_OPT_BOOL(AutCertConSello)
     ZVO_OPT_TEXT(AutCertNombreFichero)
@@ -173,12 +176,24 @@ public:
     // The folder of the certificate store "MY"; empty for the per-user default.
     std::string CarpetaCertificados() const { return carpetaCertificados_; }
     void SetCarpetaCertificados(const std::string &value);
+    // The HTTPS transport's settings for every request: a PEM file of further CAs trusted for
+    // the servers (besides the system's), and the connect and whole-request time-outs in seconds
+    // (0 or less: 30 and 300).
+    std::string CAServidores() const { return caServidores_; }
+    void SetCAServidores(const std::string &value);
+    int TimeoutConexion() const { return timeoutConexion_; }
+    void SetTimeoutConexion(int value);
+    int TimeoutPeticion() const { return timeoutPeticion_; }
+    void SetTimeoutPeticion(int value);
 
 private:
     void Fill(TZvoCert &cert, const std::string &alias, bool sealed, const std::string &fileName,
               const std::string &password, const std::string &params);
     std::unique_ptr<TZvoCert> autCert_, firmaCert_;
     std::string carpetaCertificados_;
+    std::string caServidores_;
+    int timeoutConexion_ = 30;
+    int timeoutPeticion_ = 300;
 };
 
 class TZvoAppOptAutoStart : public TZvoOption {

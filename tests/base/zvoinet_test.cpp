@@ -1,5 +1,6 @@
 #include "base/zvoinet.h"
 
+#include "base/zvoappopt.h"
 #include "base/zvoexception.h"
 #include "support/localhttpserver.h"
 #include "support/tlstestsetup.h"
@@ -105,6 +106,23 @@ TEST(TZvoInetParams, AcceptedCodesAndClear)
     EXPECT_TRUE(p.ErrorText.empty());
     EXPECT_TRUE(p.Certificate->AliasName().empty());
     EXPECT_EQ(p.AcceptedCodes, "201; 202,\"204\"");  // kept
+}
+
+TEST(TZvoInetParams, TransportSettingsComeFromTheOptions)
+{
+    TZvoInetDefaults saved = InetDefaults();
+    {
+        auto o = TZvoOption::CreateRoot<TZvoAppOpt>("CONFIG", "ZovraSii", &TZvoAppOpt::staticMetaObject, ".vqz");
+        o->LoadXMLFromBytes("<CONFIG><CERT CAServidores='/etc/zovra/ca-privadas.pem' TimeoutConexion='5' "
+                            "TimeoutPeticion='0'/></CONFIG>",
+                            "mem.xml");
+        TZvoInetParams p;
+        EXPECT_EQ(p.CAFile, "/etc/zovra/ca-privadas.pem");
+        EXPECT_EQ(p.ConnectTimeoutMs, 5000);
+        EXPECT_EQ(p.TransferTimeoutMs, 300000);  // 0 is not a time-out: the default stays
+        EXPECT_EQ(o->CERT()->TimeoutPeticion(), 300);
+    }
+    SetInetDefaults(saved);
 }
 
 TEST(GetInetResource, OtherMethodsAreRefusedWithoutConnecting)
