@@ -1,0 +1,210 @@
+// An answer of 10,000 records (150,000 nodes) imported with ImportXMLStream, beside a bare
+// prepared INSERT loop of the same rows in one transaction on the same database, in the
+// same run. Both empty table XML first, as the import does, and both commit at the end.
+// The import's figure includes reading the XML; the bare loop gets its rows ready-made.
+#include "database/xmlanswerdocument.h"
+#include "database/xmlimport.h"
+
+#include "platform/ibdatabase.h"
+#include "platform/ibscript.h"
+#include "platform/ibsql.h"
+#include "platform/ibtransaction.h"
+
+#include <benchmark/benchmark.h>
+#include <ibase.h>
+
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+constexpr int kRecords = 10000;
+
+std::string Answer()
+{
+    std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                      "<env:Envelope xmlns:env=\"http://schemas.xmlsoap.org/soap/envelope/\"><env:Body>"
+                      "<siiR:RespuestaLRFacturasEmitidas>";
+    for (int i = 0; i < kRecords; ++i) {
+        const std::string n = std::to_string(i);
+        xml += "<siiR:RespuestaLinea n=\"" + n + "\"><siiR:IDFactura><sii:IDEmisorFactura><sii:NIF>B12345678</sii:NIF>"
+               "</sii:IDEmisorFactura><sii:NumSerieFacturaEmisor>F-2024/" + n +
+               "</sii:NumSerieFacturaEmisor><sii:FechaExpedicionFacturaEmisor>15-01-2024"
+               "</sii:FechaExpedicionFacturaEmisor></siiR:IDFactura><siiR:RefExterna>R" + n +
+               "</siiR:RefExterna><siiR:EstadoRegistro>AceptadoConErrores</siiR:EstadoRegistro>"
+               "<siiR:CodigoErrorRegistro>1117</siiR:CodigoErrorRegistro><siiR:DescripcionErrorRegistro>"
+               "El NIF de la contraparte no esta identificado</siiR:DescripcionErrorRegistro>"
+               "<siiR:CSV>A1B2C3D4E5F6" + n + "</siiR:CSV><siiR:RegistroDuplicado><sii:IdPeticionRegistroDuplicado>"
+               "2024" + n + "</sii:IdPeticionRegistroDuplicado><sii:EstadoRegistroDuplicado>Correcta"
+               "</sii:EstadoRegistroDuplicado></siiR:RegistroDuplicado></siiR:RespuestaLinea>\n";
+    }
+    xml += "</siiR:RespuestaLRFacturasEmitidas></env:Body></env:Envelope>";
+    return xml;
+}
+
+// A database with table XML, made once for the whole run.
+struct Fixture {
+    QTemporaryDir dir;
+    std::shared_ptr<TIBDatabase> database;
+    std::string xml = Answer();
+    std::vector<TXMLNodeRow> rows;
+
+    Fixture()
+    {
+        if (!std::getenv("FIREBIRD_LOCK")) {
+            const std::string lock = QDir::tempPath().toStdString() + "/zovrasii-fblock-" + std::to_string(getuid());
+            QDir().mkpath(QString::fromStdString(lock));
+            setenv("FIREBIRD_LOCK", lock.c_str(), 0);
+        }
+        database = std::make_shared<TIBDatabase>();
+        database->SetDatabaseName(dir.filePath("bench.fdb").toStdString());
+        database->SetLoginPrompt(false);
+        database->Params().Add("user_name=SYSDBA");
+        database->Params().Add("lc_ctype=WIN1252");
+        // As the test databases: no synchronous writes, so the disk does not set the pace.
+        database->Params().Add("force_write=0");
+        database->CreateDatabase("WIN1252", 8192);
+        const std::filesystem::path source = std::filesystem::path(__FILE__).parent_path().parent_path();
+        TIBScript(database).ExecuteFile((source / "db" / "020_xml.sql").string());
+        TXMLAnswerDocument document;
+        document.LoadFromBytes(xml);
+        rows = document.Rows();
+    }
+};
+
+Fixture &Shared()
+{
+    static Fixture fixture;
+    return fixture;
+}
+
+int OursOnce(Fixture &f)
+{
+    auto transaction = std::make_shared<TIBTransaction>(f.database);
+    // The words the submission's own transaction gets from CreateDBComponents.
+    for (const char *word : {"nowait", "rec_version", "read_committed"})
+        transaction->Params().Add(word);
+    QByteArray data = QByteArray::fromRawData(f.xml.data(), static_cast<qsizetype>(f.xml.size()));
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::ReadOnly);
+    return ImportXMLStream(transaction, &buffer, [](int, const std::string &, const std::string &) {});
+}
+
+// The same rows through the client library alone: one prepared INSERT, one transaction.
+void BareOnce(Fixture &f)
+{
+    ISC_STATUS_ARRAY status;
+    const auto check = [&](ISC_STATUS failed, const char *what) {
+        if (failed)
+            throw std::runtime_error(what);
+    };
+    isc_db_handle *db = reinterpret_cast<isc_db_handle *>(f.database->Handle());
+    {
+        isc_tr_handle tr = 0;
+        static char tpb[] = {isc_tpb_version3, isc_tpb_write, isc_tpb_nowait, isc_tpb_read_committed,
+                             isc_tpb_rec_version};
+        check(isc_start_transaction(status, &tr, 1, db, sizeof tpb, tpb), "start");
+        isc_stmt_handle stmt = 0;
+        check(isc_dsql_allocate_statement(status, db, &stmt), "allocate");
+        check(isc_dsql_execute_immediate(status, db, &tr, 0, "delete from XML", 3, nullptr), "delete");
+        check(isc_dsql_prepare(status, &tr, &stmt, 0,
+                               "insert into XML (ID, ESPACIO_DE_NOMBRE, NOMBRE, TIPO_PROLOGO, TIPO_ATRIBUTO, VALOR, "
+                               "PERTENECE_A, CERRADO) values (?, ?, ?, ?, ?, ?, ?, 'S')",
+                               3, nullptr),
+              "prepare");
+        std::vector<char> area(XSQLDA_LENGTH(7));
+        XSQLDA *in = reinterpret_cast<XSQLDA *>(area.data());
+        in->version = SQLDA_VERSION1;
+        in->sqln = 7;
+        check(isc_dsql_describe_bind(status, &stmt, 1, in), "describe");
+        ISC_LONG id = 0, parent = 0;
+        short nulls[7] = {};
+        char prefix[2 + 250], name[2 + 250], value[2 + 32000], prologue = 'N', attribute = 'N';
+        const auto setVarying = [](XSQLVAR &v, char *buffer, const std::string &text, short *null) {
+            v.sqltype = SQL_VARYING + 1;
+            v.sqldata = buffer;
+            v.sqlind = null;
+            const short length = static_cast<short>(text.size());
+            std::memcpy(buffer, &length, 2);
+            std::memcpy(buffer + 2, text.data(), text.size());
+            *null = 0;
+        };
+        XSQLVAR *v = in->sqlvar;
+        v[0].sqltype = SQL_LONG + 1, v[0].sqldata = reinterpret_cast<char *>(&id), v[0].sqlind = &nulls[0];
+        v[3].sqltype = SQL_TEXT + 1, v[3].sqllen = 1, v[3].sqldata = &prologue, v[3].sqlind = &nulls[3];
+        v[4].sqltype = SQL_TEXT + 1, v[4].sqllen = 1, v[4].sqldata = &attribute, v[4].sqlind = &nulls[4];
+        v[6].sqltype = SQL_LONG + 1, v[6].sqldata = reinterpret_cast<char *>(&parent), v[6].sqlind = &nulls[6];
+        for (const TXMLNodeRow &row : f.rows) {
+            id = row.Id;
+            parent = row.Parent;
+            nulls[6] = row.Parent < 0 ? -1 : 0;
+            setVarying(v[1], prefix, row.Prefix, &nulls[1]);
+            nulls[1] = row.HasPrefix ? 0 : -1;
+            setVarying(v[2], name, row.Name, &nulls[2]);
+            setVarying(v[5], value, row.Value, &nulls[5]);
+            nulls[5] = row.Value.empty() ? -1 : 0;
+            prologue = row.Prologue ? 'S' : 'N';
+            attribute = row.Attribute ? 'S' : 'N';
+            check(isc_dsql_execute(status, &tr, &stmt, 1, in), "execute");
+        }
+        check(isc_dsql_free_statement(status, &stmt, DSQL_drop), "free");
+        check(isc_commit_transaction(status, &tr), "commit");
+    }
+}
+
+using Clock = std::chrono::steady_clock;
+
+double Seconds(Clock::duration d)
+{
+    return std::chrono::duration<double>(d).count();
+}
+
+// Ours and the bare loop taken turn about in each iteration, so that the load of a shared
+// machine falls on both alike; the manual time is ours.
+void BM_ImportBesideBareLoop(benchmark::State &state)
+{
+    Fixture &f = Shared();
+    double ours = 0, bare = 0;
+    int written = 0;
+    for (auto _ : state) {
+        auto t0 = Clock::now();
+        BareOnce(f);
+        auto t1 = Clock::now();
+        written = OursOnce(f);
+        auto t2 = Clock::now();
+        bare += Seconds(t1 - t0);
+        ours += Seconds(t2 - t1);
+        state.SetIterationTime(Seconds(t2 - t1));
+    }
+    if (written != static_cast<int>(f.rows.size()))
+        state.SkipWithError("wrong row count");
+    const double n = static_cast<double>(state.iterations()) * static_cast<double>(f.rows.size());
+    state.counters["nodes"] = static_cast<double>(f.rows.size());
+    state.counters["ours_nodes/s"] = n / ours;
+    state.counters["bare_nodes/s"] = n / bare;
+    state.counters["ratio"] = bare / ours;
+}
+
+BENCHMARK(BM_ImportBesideBareLoop)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(6);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
