@@ -720,13 +720,19 @@ void TSiiEnvioHoja::Consultar(const TSiiHoja &hoja)
         Desbloquear(*tr, guardar, hoja.NroHoja, true, failure);
         genXml.Close();
         ventana_.SetTextoEstado("");
+        // These closing steps run also when an error ended the query.
+        try {
+            if (formTransaction_->InTransaction())
+                formTransaction_->CommitRetaining();
+            // A query whose every post failed confirms nothing: the sheet holds no answer of the service.
+            if (recibido && contestado)
+                ExecProcedure(formTransaction_, "SII_HOJA_CONF", MakeValues(hoja.NroHoja), true);
+        } catch (...) {
+            if (!failure)
+                failure = std::current_exception();
+        }
         if (failure)
             std::rethrow_exception(failure);
-        if (formTransaction_->InTransaction())
-            formTransaction_->CommitRetaining();
-        // A query whose every post failed confirms nothing: the sheet holds no answer of the service.
-        if (recibido && contestado)
-            ExecProcedure(formTransaction_, "SII_HOJA_CONF", MakeValues(hoja.NroHoja), true);
     } catch (...) {
         try {
             Fin(hoja, recibido);

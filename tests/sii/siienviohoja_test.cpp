@@ -453,6 +453,21 @@ TEST_F(SiiEnvioTest, QueryPagesThroughThePresentedRecordsAndConfirmsTheSheet)
     EXPECT_THROW(envio->Consultar(Hoja(3)), EZvoError);  // confirmed now
 }
 
+TEST_F(SiiEnvioTest, QueryEndedByAKindWithoutUrlStillConfirmsWhatWasAnswered)
+{
+    Exec("UPDATE SII_TIPO_ENVIO SET URL_PRUEBA = NULL WHERE CODIGO = 'FR'");
+    try {
+        envio->Consultar(Hoja(3));
+        FAIL();
+    } catch (const EZvoError &e) {
+        EXPECT_STREQ(e.what(), "El tipo de envío FR no tiene ninguna url asignado.");
+    }
+    EXPECT_EQ(Resultados(3).size(), 1u);
+    EXPECT_EQ(Rows("SELECT CONFIRMADO FROM SII_HOJA_CAB WHERE NRO_HOJA = 3").at(0).at(0).AsString(), "S");
+    EXPECT_FALSE(Bloqueada(3));
+    EXPECT_EQ(ventana.resultados, std::vector<std::string>{"NRO_HOJA=3"});
+}
+
 TEST_F(SiiEnvioTest, QueryWhoseEveryPostFailedConfirmsNothing)
 {
     sii.Fallar(1, TFallo::Error500, true);
