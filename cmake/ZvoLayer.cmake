@@ -1,3 +1,19 @@
+# Under Ninja, AUTOMOC reruns only when a file it scanned before has changed, so a new
+# Q_OBJECT file found by the glob would go without its moc until the build folder is wiped.
+# When the glob finds other files than last time, the autogen stamp goes and AUTOMOC reruns.
+function(zvo_autogen_follows_glob target)
+  list(JOIN ARGN "\n" listing)
+  set(file ${CMAKE_CURRENT_BINARY_DIR}/${target}_sources.txt)
+  set(previous "")
+  if(EXISTS ${file})
+    file(READ ${file} previous)
+  endif()
+  if(NOT previous STREQUAL listing)
+    file(REMOVE ${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen/timestamp)
+    file(WRITE ${file} "${listing}")
+  endif()
+endfunction()
+
 # One static library per layer, made of every source file in its folder, so that
 # adding a file needs no edit here.
 function(zvo_layer name)
@@ -15,6 +31,7 @@ function(zvo_layer name)
     return()
   endif()
   add_library(${name} STATIC ${srcs})
+  zvo_autogen_follows_glob(${name} ${srcs})
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR}/generated)
   target_link_libraries(${name} PUBLIC ${L_LINK})
   if(L_PRIVATE_INCLUDE)
@@ -33,6 +50,7 @@ function(zvo_layer_tests layer)
     return()
   endif()
   add_executable(test_${layer} ${srcs})
+  zvo_autogen_follows_glob(test_${layer} ${srcs})
   target_include_directories(test_${layer} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
   if(layer STREQUAL "framework" OR layer STREQUAL "sii")
     set(main zvo_testmain_gui)
