@@ -8,6 +8,9 @@ jobs="$(nproc)"
 scripts/install-deps.sh
 
 export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/zovrasii-ccache}"
+# The build lists each test program's tests by running it; the GUI ones need a platform
+# plugin that works without a display.
+export QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}"
 export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-5G}"
 
 # Main build: the layers, the tests and the benchmarks.
