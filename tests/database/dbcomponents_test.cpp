@@ -267,8 +267,7 @@ TEST(ServerInfo, UnreachableServerAnswersFalse)
 // The remote road: the local server started by test.sh.
 TEST(ServerInfo, LocalServerOverTCP)
 {
-    if (!TTestServer::Available())
-        GTEST_SKIP() << "the Firebird server on 127.0.0.1:3050 is not running";
+    ZVO_REQUIRE_FB_SERVER();
     TDBTYPE type;
     std::string version, system, location;
     int major, minor;

@@ -115,6 +115,17 @@ TEST_F(DBRegistryTest, UnsupportedTypesRaiseAndEndOwnTransaction)
     EXPECT_TRUE(CommittedRows(database, "select * from Z_REG").empty());
 }
 
+TEST_F(DBRegistryTest, TextTheCodePageCannotHoldNamesTheParameter)
+{
+    // WIN1252 has no CJK letters: the conversion fails before the procedure runs.
+    const std::string error = ErrorOf([&] { SetDBRegValue(0, "K", "V", TZvoVariant("\xE4\xB8\xAD"), transaction); });
+    EXPECT_NE(error.find("VALSTRING"), std::string::npos) << "[" << error << "]";
+    EXPECT_FALSE(transaction->InTransaction());
+    const std::string keyError = ErrorOf([&] { DeleteDBRegValue(0, "K\xE4\xB8\xAD", "V", transaction); });
+    EXPECT_NE(keyError.find("CLAVE"), std::string::npos) << keyError;
+    EXPECT_FALSE(transaction->InTransaction());
+}
+
 TEST_F(DBRegistryTest, ReadsFirstSetColumnAndRefusesBlobs)
 {
     ExecCommitted(database, "insert into Z_REG (CLAVE_ROOT, CLAVE, NOMBRE_VALOR, VAL_INTEGER, VAL_STRING) "

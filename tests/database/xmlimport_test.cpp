@@ -131,6 +131,10 @@ TEST_F(XMLImportTest, DatabaseErrorWhileWritingUndoesTheDeleteAndTheRows)
     EXPECT_EQ(Rows(), kFormer);
     EXPECT_EQ(CommittedRows(database, "select OBJETO from Z_DEPURACION"), std::vector<std::string>{"bloqueo"});
 
+    // A value the connection's code page cannot hold fails half-way too.
+    EXPECT_THROW(Import(kDecl + "<n><a>bien</a><b>\xE4\xB8\xAD</b></n>"), EConvertError);
+    EXPECT_EQ(Rows(), kFormer);
+
     // A callback that stops the import half-way is a failure like any other.
     EXPECT_THROW(Import(kDecl + "<n><a/><b/><c/></n>",
                         [](int, const std::string &text, const std::string &) {
