@@ -81,3 +81,10 @@ void GetExportSpreadsheetPath(const std::shared_ptr<TIBTransaction> &Transaction
         Path.clear();
     }
 }
+
+std::string GetExportSpreadsheetPath(const std::shared_ptr<TIBTransaction> &Transaction)
+{
+    std::string path;
+    GetExportSpreadsheetPath(Transaction, path);
+    return path;
+}

@@ -18,3 +18,5 @@ void LogDebugToDB(const std::string &Objeto, const std::string &Texto, const std
 // The stored path of the spreadsheet program (this station's setting EXCEL_PATH of
 // "ZORIVUZIRUZ\OPCIONES\EXPORT"); a stored path whose file is gone is deleted, giving "".
 void GetExportSpreadsheetPath(const std::shared_ptr<TIBTransaction> &Transaction, std::string &Path);
+// The same, as the company data module reads it.
+std::string GetExportSpreadsheetPath(const std::shared_ptr<TIBTransaction> &Transaction);

@@ -15,4 +15,4 @@ class TIBTransaction;
 // A transaction that was not running is started and committed at the end, also after a
 // failure; a running one is committed with retaining only when CommitRetaining asks for it.
 TZvoVariant ExecProcedure(const std::shared_ptr<TIBTransaction> &Transaction, const std::string &ProcName,
-                          const TZvoVariant &Values, bool CommitRetaining);
+                          const TZvoVariant &Values, bool CommitRetaining = false);

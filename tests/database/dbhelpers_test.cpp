@@ -88,6 +88,7 @@ TEST_F(DBHelpersTest, ExportSpreadsheetPathKeptOnlyWhileFileExists)
     SetDBRegValue(2, "ZORIVUZIRUZ\\OPCIONES\\EXPORT", "EXCEL_PATH", TZvoVariant(program), transaction);
     GetExportSpreadsheetPath(transaction, path);
     EXPECT_EQ(path, program);
+    EXPECT_EQ(GetExportSpreadsheetPath(transaction), program);
 
     std::remove(program.c_str());
     GetExportSpreadsheetPath(transaction, path);

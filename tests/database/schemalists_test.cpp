@@ -1,3 +1,4 @@
+#include "database/dbcomponents.h"
 #include "database/schemalists.h"
 
 #include "dbtesthelpers.h"
@@ -84,6 +85,9 @@ TEST_F(SchemaListsTest, ProceduresIndicesConstraints)
     TStringList list;
     ListProcedures(database, &list);
     EXPECT_TRUE(Has(list, "Z_REG_SET_VALOR") && Has(list, "Z_SET_CONEXION") && Has(list, "\"proc minus\""));
+    // A name that needs quotes is found as SQL writes it.
+    EXPECT_TRUE(ProcedureExists(database, "\"proc minus\""));
+    EXPECT_FALSE(ProcedureExists(database, "proc minus"));
     ListIndices(database, &list);
     EXPECT_TRUE(Has(list, "IX_T_CAB_NOMBRE"));
     EXPECT_FALSE(Has(list, "PK_T_LIN"));
