@@ -4,6 +4,7 @@
 #include "platform/ibscript.h"
 
 #include <QCryptographicHash>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -17,6 +18,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <fcntl.h>
 
@@ -65,6 +67,39 @@ bool ServerListens()
     }
     close(fd);
     return ok;
+}
+
+void BuildCache(const QString &cacheDir, const QString &cached,
+                const std::vector<std::pair<std::string, std::string>> &scripts, const std::string &defaultCharSet)
+{
+    // Databases of schemas nobody used for days, and builds that died half-way, go.
+    const QDateTime now = QDateTime::currentDateTime();
+    for (const QFileInfo &old : QDir(cacheDir).entryInfoList({"*.fdb", "*.tmp"}, QDir::Files)) {
+        qint64 age = old.lastModified().secsTo(now);
+        if ((old.suffix() == "fdb" && age > 3 * 86400) || (old.suffix() == "tmp" && age > 3600))
+            QFile::remove(old.absoluteFilePath());
+    }
+    // Built under a name of our own, then renamed: parallel test processes never see half a
+    // database.
+    QString building = cached + "." + QString::number(getpid()) + ".tmp";
+    QFile::remove(building);
+    try {
+        auto db = NewConnection(building.toStdString(), "");
+        db->Params().Add("force_write=0");
+        db->CreateDatabase(defaultCharSet, 8192);
+        TIBScript runner(db);
+        for (const auto &script : scripts)
+            runner.ExecuteScript(script.second, script.first);
+        db->Close();
+    } catch (...) {
+        QFile::remove(building);
+        throw;
+    }
+    if (!QFile::rename(building, cached)) {
+        QFile::remove(building);
+        if (!QFile::exists(cached))
+            throw std::runtime_error("TTestDB: cannot keep " + cached.toStdString());
+    }
 }
 
 }  // namespace
@@ -127,28 +162,16 @@ void TTestDB::Build(const std::vector<std::pair<std::string, std::string>> &scri
     QDir().mkpath(cacheDir);
     QString cached = cacheDir + "/" + QString::fromLatin1(hash.result().toHex().left(32)) + ".fdb";
 
-    if (!QFile::exists(cached)) {
-        // Build under a name of our own, then rename: parallel test processes never see
-        // half a database.
-        QString building = cached + "." + QString::number(getpid()) + ".tmp";
-        QFile::remove(building);
-        {
-            auto db = NewConnection(building.toStdString(), "");
-            db->Params().Add("force_write=0");
-            db->CreateDatabase(defaultCharSet, 8192);
-            TIBScript runner(db);
-            for (const auto &script : scripts)
-                runner.ExecuteScript(script.second, script.first);
-            db->Close();
-        }
-        if (!QFile::rename(building, cached)) {
-            QFile::remove(building);
-            if (!QFile::exists(cached))
-                throw std::runtime_error("TTestDB: cannot keep " + cached.toStdString());
-        }
+    // Two tries: another process may drop an old cache entry between our look and our copy.
+    for (int attempt = 0;; ++attempt) {
+        if (!QFile::exists(cached))
+            BuildCache(cacheDir, cached, scripts, defaultCharSet);
+        if (QFile::copy(cached, QString::fromStdString(path_)))
+            break;
+        if (attempt > 0 || QFile::exists(cached))
+            throw std::runtime_error("TTestDB: cannot copy " + cached.toStdString());
     }
-    if (!QFile::copy(cached, QString::fromStdString(path_)))
-        throw std::runtime_error("TTestDB: cannot copy " + cached.toStdString());
+    utimensat(AT_FDCWD, cached.toLocal8Bit().constData(), nullptr, 0);  // in use: not old
     QFile::setPermissions(QString::fromStdString(path_), QFile::ReadOwner | QFile::WriteOwner);
 }
 
