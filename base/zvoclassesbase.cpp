@@ -119,12 +119,6 @@ bool TZvoVarSL::SameValues(const TZvoVarSL *other) const
     return true;
 }
 
-const std::vector<CPIdentifier> CPIdentifiers = {
-    {65001, "utf8", "UNICODE_FSS"},
-    {1252, "cp1252", "WIN1252"},
-    {28591, "iso88591", "ISO8859_1"},
-};
-
 uint16_t CodePageFromCPIdentifier(const std::string &identifier)
 {
     for (const auto &cp : CPIdentifiers)

@@ -2,9 +2,10 @@
 #include "base/zvostringlist.h"
 #include "base/zvovariant.h"
 
+#include <array>
 #include <cstdint>
 #include <string>
-#include <vector>
+#include <string_view>
 
 // A string list that can keep its sorted order descending.
 class TZvoStringList : public TStringList {
@@ -58,12 +59,17 @@ public:
 
 struct CPIdentifier {
     uint16_t CodePage;
-    std::string CodePageName;
-    std::string Identifier;  // the character set as the database server names it
+    std::string_view CodePageName;
+    std::string_view Identifier;  // the character set as the database server names it
 };
 
-// The database character sets this program knows.
-extern const std::vector<CPIdentifier> CPIdentifiers;
+// The database character sets this program knows; constant from the start, so that code run
+// before main can use it too.
+inline constexpr std::array<CPIdentifier, 3> CPIdentifiers{{
+    {65001, "utf8", "UNICODE_FSS"},
+    {1252, "cp1252", "WIN1252"},
+    {28591, "iso88591", "ISO8859_1"},
+}};
 
 // The code page of a character set, matched exactly; EZvoError when it is not known.
 uint16_t CodePageFromCPIdentifier(const std::string &identifier);
