@@ -29,9 +29,6 @@ const std::map<std::string, char> &TpbWords()
     static const std::map<std::string, char> words = {
         {"consistency", isc_tpb_consistency},
         {"concurrency", isc_tpb_concurrency},
-        {"shared", isc_tpb_shared},
-        {"protected", isc_tpb_protected},
-        {"exclusive", isc_tpb_exclusive},
         {"wait", isc_tpb_wait},
         {"nowait", isc_tpb_nowait},
         {"read", isc_tpb_read},

@@ -10,8 +10,8 @@ class TIBSQL;
 
 // A transaction on one database. Params holds parameter words, one a line: read, write,
 // nowait, wait, rec_version, no_rec_version, read_committed, concurrency, consistency,
-// shared, protected, exclusive (with or without their "isc_tpb_" prefix), and
-// lock_timeout=N. An empty list takes the server's defaults.
+// no_auto_undo, autocommit (with or without their "isc_tpb_" prefix), and lock_timeout=N.
+// An empty list takes the server's defaults.
 // Held by std::shared_ptr; it keeps its database alive.
 class TIBTransaction : public std::enable_shared_from_this<TIBTransaction> {
 public:
