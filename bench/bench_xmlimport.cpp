@@ -53,6 +53,28 @@ std::string Answer()
     return xml;
 }
 
+// db/020_xml.sql of the source tree. __FILE__ may be relative to the build folder (ccache
+// rewrites it), which is the parent of this program's folder.
+std::string XmlTableScript()
+{
+    namespace fs = std::filesystem;
+    std::vector<fs::path> roots;
+    if (const char *env = std::getenv("ZVO_SOURCE_DIR"))
+        roots.emplace_back(env);
+    const fs::path file(__FILE__);
+    if (file.is_absolute())
+        roots.push_back(file.parent_path().parent_path());
+    else
+        roots.push_back(
+            (fs::path(QCoreApplication::applicationDirPath().toStdString()).parent_path() / file).parent_path().parent_path());
+    for (const fs::path &root : roots) {
+        const fs::path script = root / "db" / "020_xml.sql";
+        if (fs::exists(script))
+            return script.string();
+    }
+    throw std::runtime_error("db/020_xml.sql not found; set ZVO_SOURCE_DIR");
+}
+
 // A database with table XML, made once for the whole run.
 struct Fixture {
     QTemporaryDir dir;
@@ -75,8 +97,7 @@ struct Fixture {
         // As the test databases: no synchronous writes, so the disk does not set the pace.
         database->Params().Add("force_write=0");
         database->CreateDatabase("WIN1252", 8192);
-        const std::filesystem::path source = std::filesystem::path(__FILE__).parent_path().parent_path();
-        TIBScript(database).ExecuteFile((source / "db" / "020_xml.sql").string());
+        TIBScript(database).ExecuteFile(XmlTableScript());
         TXMLAnswerDocument document;
         document.LoadFromBytes(xml);
         rows = document.Rows();
