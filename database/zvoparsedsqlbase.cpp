@@ -125,26 +125,52 @@ bool TZvoParsedSQLBase::GetModified() const
     return false;
 }
 
-std::string TZvoParsedSQLBase::JoinParts(const std::vector<std::string> &parts, const std::string &delimiter)
+std::string TZvoParsedSQLBase::JoinParts(const std::vector<TPart> &parts, const std::string &delimiter)
 {
     std::string s;
-    for (const std::string &p : parts) {
-        if (p.empty())
+    bool openComment = false;
+    for (const TPart &p : parts) {
+        if (p.text.empty())
             continue;
         if (!s.empty())
-            s += delimiter;
-        s += p;
+            s += openComment && delimiter.find('\n') == std::string::npos ? std::string("\n") : delimiter;
+        s += p.text;
+        openComment = p.openComment;
     }
     return s;
 }
 
 std::string TZvoParsedSQLBase::JoinChildren() const
 {
-    std::vector<std::string> parts;
+    std::vector<TPart> parts;
     parts.reserve(children_.size());
     for (const TZvoParsedSQLBase *c : children_)
-        parts.push_back(c->GetModSql());
+        parts.push_back({c->GetModSql(), c->EndsInLineComment()});
     return JoinParts(parts, Delimiter);
+}
+
+bool TZvoParsedSQLBase::HasOpenLineComment(const TZvoTokenList *list, int from, int to)
+{
+    if (!list || from < 0 || to >= list->Count())
+        return false;
+    const TZvoTokenType *ops = list->TokenTypeOps.get();
+    for (int i = from; i < to; ++i) {
+        const TZvoToken *t = list->GetToken(i);
+        if (t->TokenType != ops || t->Value != "-")
+            continue;
+        const TZvoToken *n = list->GetToken(i + 1);
+        if (n->Pos == t->Pos + 1 && !n->Value.empty() && n->Value[0] == '-')
+            return true;
+    }
+    return false;
+}
+
+bool TZvoParsedSQLBase::EndsInLineComment() const
+{
+    for (auto it = children_.rbegin(); it != children_.rend(); ++it)
+        if (!(*it)->GetModSql().empty())
+            return (*it)->EndsInLineComment();
+    return HasOpenLineComment(tokenList_, tokenFrom_, tokenTo_);
 }
 
 std::string TZvoParsedSQLBase::GetModSql() const

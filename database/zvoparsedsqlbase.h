@@ -58,11 +58,23 @@ public:
     // Text, range and items; the token list is shared, not owned.
     virtual void Assign(const TZvoParsedSQLBase &source);
 
+    // True when the rebuilt text ends inside a "--" comment that runs to the end of the
+    // statement: whatever is written after it must start on a new line.
+    virtual bool EndsInLineComment() const;
+
 protected:
+    struct TPart {
+        std::string text;
+        bool openComment;
+    };
     void FreeChildren();
     // The rebuilt text of the children, in creation order.
     std::string JoinChildren() const;
-    static std::string JoinParts(const std::vector<std::string> &parts, const std::string &delimiter);
+    // Non-empty parts joined by the delimiter, or by a line break after an open line comment.
+    static std::string JoinParts(const std::vector<TPart> &parts, const std::string &delimiter);
+    // The lexer leaves "--" without a line feed after it as two minus signs; the server reads
+    // a comment up to the end of the text from there.
+    static bool HasOpenLineComment(const TZvoTokenList *list, int from, int to);
     // The flag object that marks a replacing item.
     static TObject *ReplaceFlag();
 

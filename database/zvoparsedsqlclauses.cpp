@@ -45,7 +45,25 @@ std::string TZvoParsedSQLWhere::GetModSql() const
         own = TokenList()->SubString(TokenFrom() + 1, TokenTo());
     if (own.empty())
         return "WHERE " + items;
+    if (HasOpenLineComment(TokenList(), TokenFrom() + 1, TokenTo()))
+        own += "\n";  // else the closing parenthesis and the items would be commented out
     return "WHERE (" + own + ") AND (" + items + ")";
+}
+
+bool TZvoParsedSQLWhere::EndsInLineComment() const
+{
+    bool replace;
+    if (!CollectItems(ItemsOf(zvoItemWhere), "", "", "", replace).empty())
+        return false;
+    return TZvoParsedSQLConds::EndsInLineComment();
+}
+
+bool TZvoParsedSQLOrderBy::EndsInLineComment() const
+{
+    bool replace;
+    if (!CollectItems(ItemsOf(zvoItemOrderBy), "", "", "", replace).empty())
+        return false;
+    return TZvoParsedSQLFlds::EndsInLineComment();
 }
 
 std::string TZvoParsedSQLOrderBy::GetModSql() const
@@ -58,5 +76,7 @@ std::string TZvoParsedSQLOrderBy::GetModSql() const
         return base;
     if (base.empty() || replace)
         return "ORDER BY " + items;
+    if (TZvoParsedSQLFlds::EndsInLineComment())
+        base += "\n";
     return base + "," + items;
 }

@@ -29,6 +29,7 @@ public:
     using TZvoParsedSQLFlds::TZvoParsedSQLFlds;
     const char *ClassName() const override { return "TZvoParsedSQLOrderBy"; }
     std::string GetModSql() const override;
+    bool EndsInLineComment() const override;
 };
 
 // WHERE: the named conditions are joined with AND to the statement's own, or replace it.
@@ -37,4 +38,5 @@ public:
     using TZvoParsedSQLConds::TZvoParsedSQLConds;
     const char *ClassName() const override { return "TZvoParsedSQLWhere"; }
     std::string GetModSql() const override;
+    bool EndsInLineComment() const override;
 };

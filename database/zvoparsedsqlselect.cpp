@@ -126,29 +126,41 @@ std::string TZvoParsedSQLSelect::SetItem(int kind, const std::string &name, cons
     return std::string();
 }
 
+std::vector<const TZvoParsedSQLBase *> TZvoParsedSQLSelect::Parts() const
+{
+    std::vector<const TZvoParsedSQLBase *> parts{cte_, select_, from_, where_, groupBy_, having_, plan_};
+    parts.insert(parts.end(), union_.begin(), union_.end());
+    parts.push_back(orderBy_);
+    parts.push_back(rows_);
+    return parts;
+}
+
 std::string TZvoParsedSQLSelect::GetModSql() const
 {
     const bool top = Owner() == nullptr && Tracing();
     if (top)
         Trace(tlTrace, "TZvoParsedSQLSelect(TZvoParsedSQLBase).GetModSql...");
-    std::vector<std::string> parts;
+    std::vector<TPart> parts;
     parts.reserve(16);
     if (unionSelect_)
-        parts.push_back(unionKeyword_);
-    for (const TZvoParsedSQLBase *c :
-         std::initializer_list<const TZvoParsedSQLBase *>{cte_, select_, from_, where_, groupBy_, having_, plan_})
+        parts.push_back({unionKeyword_, false});
+    // Fixed order: a WHERE or ORDER BY made by SetItem lands in its place.
+    for (const TZvoParsedSQLBase *c : Parts())
         if (c)
-            parts.push_back(c->GetModSql());
-    for (const TZvoParsedSQLSelect *u : union_)
-        parts.push_back(u->GetModSql());
-    if (orderBy_)
-        parts.push_back(orderBy_->GetModSql());
-    if (rows_)
-        parts.push_back(rows_->GetModSql());
+            parts.push_back({c->GetModSql(), c->EndsInLineComment()});
     std::string s = JoinParts(parts, Delimiter);
     if (s.empty())
         s = Sql();
     if (top)
         Trace(tlTrace, "...TZvoParsedSQLSelect(TZvoParsedSQLBase).GetModSql: " + s);
     return s;
+}
+
+bool TZvoParsedSQLSelect::EndsInLineComment() const
+{
+    const auto parts = Parts();
+    for (auto it = parts.rbegin(); it != parts.rend(); ++it)
+        if (*it && !(*it)->GetModSql().empty())
+            return (*it)->EndsInLineComment();
+    return TZvoParsedSQLBase::EndsInLineComment();
 }

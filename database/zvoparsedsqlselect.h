@@ -32,9 +32,11 @@ public:
     // items to the ordering of the whole statement; clauses are made when missing.
     std::string SetItem(int kind, const std::string &name, const std::string &value, bool replace) override;
     std::string GetModSql() const override;
+    bool EndsInLineComment() const override;
 
 private:
     void Reset();
+    std::vector<const TZvoParsedSQLBase *> Parts() const;
 
     TZvoParsedSQLCTE *cte_ = nullptr;
     TZvoParsedSQLSelectFlds *select_ = nullptr;

@@ -1,5 +1,8 @@
 #include "database/zvoparsedsql.h"
 
+#include "platform/ibsql.h"
+#include "support/testdb.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -230,4 +233,59 @@ TEST(TZvoParsedSQLTest, DelimiterComesFromTheOwner)
     EXPECT_EQ(p.SelectSql()->Delimiter, "\n");
     p.SetItem(zvoItemWhere, "USR", "B > 2", false);
     EXPECT_EQ(p.ModSql(), "SELECT A\nFROM T\nWHERE (B > 2)");
+}
+
+// A "--" without a line feed after it runs to the end of the statement for the server; what the
+// rebuilt text adds after it starts on a new line instead of being commented out.
+TEST(TZvoParsedSQLTest, TrailingLineCommentDoesNotSwallowTheItems)
+{
+    struct Case {
+        const char *sql;
+        int kind;
+        bool replace;
+        const char *rebuilt;
+    } cases[] = {
+        {"SELECT A FROM T -- todos", zvoItemWhere, false, "SELECT A FROM T -- todos\nWHERE (B > 2)"},
+        {"SELECT A FROM T WHERE X = 1 -- x", zvoItemWhere, false, "SELECT A FROM T WHERE (X = 1 -- x\n) AND ((B > 2))"},
+        {"SELECT A FROM T WHERE X = 1 --", zvoItemWhere, true, "SELECT A FROM T WHERE (B > 2)"},
+        {"SELECT A FROM T ORDER BY A --1", zvoItemOrderBy, false, "SELECT A FROM T ORDER BY A --1\n,B > 2"},
+        {"SELECT A FROM T ORDER BY A -- x", zvoItemOrderBy, true, "SELECT A FROM T ORDER BY B > 2"},
+        {"SELECT A FROM T -- x\nORDER BY A", zvoItemWhere, false, "SELECT A FROM T -- x\n WHERE (B > 2) ORDER BY A"},
+        {"SELECT A FROM T UNION SELECT B FROM U -- x", zvoItemOrderBy, false,
+         "SELECT A FROM T UNION SELECT B FROM U -- x\nORDER BY B > 2"},
+    };
+    for (const auto &c : cases) {
+        TZvoParsedSQL p(c.sql);
+        p.SetItem(c.kind, "USR", "B > 2", c.replace);
+        EXPECT_EQ(p.ModSql(), c.rebuilt) << c.sql;
+    }
+}
+
+// The server accepts what the rebuilt texts say, UNION statements and open comments included.
+TEST(TZvoParsedSQLTest, RebuiltStatementsPrepareOnTheServer)
+{
+    auto db = TTestDB::FromSQL({"CREATE TABLE T (ID INTEGER, A VARCHAR(10), X INTEGER);",
+                                "CREATE TABLE U (ID INTEGER, B VARCHAR(10), Y INTEGER);"});
+    struct Case {
+        const char *sql, *where, *order;
+        bool replaceOrder;
+    } cases[] = {
+        {"SELECT A FROM T WHERE X = 1 UNION ALL SELECT B FROM U WHERE Y = 2 ORDER BY 1", "A > 'M'", "1 DESC", true},
+        {"SELECT A, X FROM T UNION SELECT B, Y FROM U", "X > 0", "2", false},
+        {"WITH C AS (SELECT ID, A FROM T) SELECT A FROM C WHERE ID > 0 ROWS 5", "A IS NOT NULL", "A", false},
+        {"SELECT A FROM T WHERE X = 1 -- solo uno", "X < 3", "A", false},
+        {"SELECT A FROM T ORDER BY A -- por nombre", "X < 3", "X DESC", false},
+        {"SELECT T.A, (SELECT MAX(U.B) FROM U WHERE U.ID = T.ID) FROM T", "T.X = 1", "2", false},
+        {"SELECT T.A, COUNT(*) FROM T JOIN U ON U.ID = T.ID GROUP BY T.A HAVING COUNT(*) > 1", "U.Y = 1", "2 DESC", true},
+    };
+    auto database = db->Database();
+    auto transaction = db->Transaction();
+    for (const auto &c : cases) {
+        TZvoParsedSQL p(c.sql);
+        p.SetItem(zvoItemWhere, "USR", c.where, false);
+        p.SetItem(zvoItemOrderBy, "USR", c.order, c.replaceOrder);
+        TIBSQL q(database, transaction);
+        q.SetSQL(p.ModSql());
+        EXPECT_NO_THROW(q.Prepare()) << p.ModSql();
+    }
 }
