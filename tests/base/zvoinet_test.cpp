@@ -245,6 +245,15 @@ TEST_F(InetTest, SoapPostWithClientCertificate)
     EXPECT_TRUE(trace.Contains("...GetInetResourceWIN OK"));
 }
 
+TEST_F(InetTest, WithACertificateNoPasswordIsSent)
+{
+    p.UserName = "usuario";
+    p.Password = "s3creta";
+    ASSERT_TRUE(Post("/ws"));
+    EXPECT_EQ(server->LastRequest().HeaderCount("Authorization"), 0);
+    EXPECT_EQ(server->LastRequest().clientSubject.find("CN=EMPRESA DEMO SL"), 0u);
+}
+
 TEST_F(InetTest, CertificateFromAFileWithPassword)
 {
     p.Certificate->Clear();
