@@ -3,6 +3,7 @@
 #include "base/zvostringlist.h"
 
 #include <memory>
+#include <sstream>
 #include <string>
 
 class TSOAuth2;
@@ -56,6 +57,13 @@ public:
     TObject *Connection() const { return connection_.get(); }
     void SetConnection(std::unique_ptr<TObject> connection);
     bool Connected() const { return connection_ != nullptr; }
+    // Opens the connection for the scheme (an HTTP client, a logged-in FTP session, or a folder
+    // or mounted share) or closes it (serverfetch.cpp).
+    virtual void SetConnected(bool value);
+    // Fetches FileName from the server into a new Stream (the caller's), or with CheckOnly only
+    // tells whether it is there; every failure raises EZvoError (serverfetch.cpp).
+    virtual bool GetFileFromServerInt(std::unique_ptr<std::stringstream> &stream, const std::string &fileName,
+                                      bool checkOnly, const std::string &subFolder);
 
     TSOAuth2 *OAuth2() const { return oauth2_.get(); }
     void SetOAuth2(std::unique_ptr<TSOAuth2> client);
