@@ -1,6 +1,6 @@
 // Reading 200,000 rows of 10 mixed columns through TIBSQL beside a bare isc_dsql_fetch loop
 // that does the same work with the values (numbers summed, texts copied, dates converted),
-// on the same embedded database in the same run. Compare the items_per_second figures.
+// on the same embedded database in the same run. BM_FetchRatio gives our rate over the bare one.
 #include "platform/ibdatabase.h"
 #include "platform/ibsql.h"
 #include "platform/ibtransaction.h"
@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QTemporaryDir>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -67,118 +68,172 @@ TBenchDB &DB()
     return db;
 }
 
-void BM_FetchTIBSQL(benchmark::State &state)
+// One pass over the rows through TIBSQL; the checksum keeps the work from being dropped.
+double ReadTIBSQL(TIBSQL &q, int &rows)
 {
-    TBenchDB &db = DB();
-    TIBSQL q(db.transaction);
-    q.SetSQL(kSelect);
-    q.Prepare();
-    for (auto _ : state) {
-        int64_t sum = 0;
-        size_t chars = 0;
-        double real = 0;
-        int rows = 0;
-        for (q.ExecQuery(); !q.Eof(); q.Next()) {
-            sum += q.Fields(0).AsInteger();
-            chars += q.Fields(1).AsString().size();
-            chars += q.Fields(2).AsString().size();
-            sum += q.Fields(3).AsInteger();
-            real += q.Fields(4).AsDouble();
-            real += q.Fields(5).AsDouble();
-            sum += q.Fields(6).AsInt64();
-            real += q.Fields(7).AsDateTime();
-            real += q.Fields(8).AsDateTime();
-            chars += q.Fields(9).AsString().size();
-            ++rows;
-        }
-        if (rows != kRows)
-            state.SkipWithError("wrong row count");
-        benchmark::DoNotOptimize(sum);
-        benchmark::DoNotOptimize(chars);
-        benchmark::DoNotOptimize(real);
+    int64_t sum = 0;
+    size_t chars = 0;
+    double real = 0;
+    rows = 0;
+    for (q.ExecQuery(); !q.Eof(); q.Next()) {
+        sum += q.Fields(0).AsInteger();
+        chars += q.Fields(1).AsString().size();
+        chars += q.Fields(2).AsString().size();
+        sum += q.Fields(3).AsInteger();
+        real += q.Fields(4).AsDouble();
+        real += q.Fields(5).AsDouble();
+        sum += q.Fields(6).AsInt64();
+        real += q.Fields(7).AsDateTime();
+        real += q.Fields(8).AsDateTime();
+        chars += q.Fields(9).AsString().size();
+        ++rows;
     }
-    state.SetItemsProcessed(state.iterations() * kRows);
+    return static_cast<double>(sum) + static_cast<double>(chars) + real;
 }
 
 // The same reading straight on the client library: one descriptor area, buffers, fetch.
-void BM_FetchBare(benchmark::State &state)
-{
-    TBenchDB &db = DB();
-    ISC_STATUS_ARRAY status;
-    FB_API_HANDLE stmt = 0;
-    isc_dsql_allocate_statement(status, db.database->Handle(), &stmt);
-    std::vector<char> area(XSQLDA_LENGTH(10));
-    XSQLDA *out = reinterpret_cast<XSQLDA *>(area.data());
-    out->version = SQLDA_VERSION1;
-    out->sqln = 10;
-    isc_dsql_prepare(status, db.transaction->Handle(), &stmt, 0, kSelect, SQL_DIALECT_V6, out);
-    if (status[0] == 1 && status[1]) {
-        state.SkipWithError("prepare failed");
-        return;
+class TBareReader {
+public:
+    explicit TBareReader(TBenchDB &db) : db_(db), area_(XSQLDA_LENGTH(10)), buffers_(10), nulls_(10)
+    {
+        ISC_STATUS_ARRAY status;
+        isc_dsql_allocate_statement(status, db.database->Handle(), &stmt_);
+        out_ = reinterpret_cast<XSQLDA *>(area_.data());
+        out_->version = SQLDA_VERSION1;
+        out_->sqln = 10;
+        isc_dsql_prepare(status, db.transaction->Handle(), &stmt_, 0, kSelect, SQL_DIALECT_V6, out_);
+        ok_ = !(status[0] == 1 && status[1]);
+        for (int i = 0; i < 10; ++i) {
+            XSQLVAR &v = out_->sqlvar[i];
+            buffers_[i].resize(static_cast<size_t>(v.sqllen) + 2);
+            v.sqldata = buffers_[i].data();
+            v.sqlind = &nulls_[i];
+        }
     }
-    std::vector<std::vector<char>> buffers(10);
-    std::vector<short> nulls(10);
-    for (int i = 0; i < 10; ++i) {
-        XSQLVAR &v = out->sqlvar[i];
-        buffers[i].resize(static_cast<size_t>(v.sqllen) + 2);
-        v.sqldata = buffers[i].data();
-        v.sqlind = &nulls[i];
+    ~TBareReader()
+    {
+        ISC_STATUS_ARRAY status;
+        isc_dsql_free_statement(status, &stmt_, DSQL_drop);
     }
-    auto varying = [](const XSQLVAR &v) {
-        uint16_t length;
-        std::memcpy(&length, v.sqldata, 2);
-        return std::string(v.sqldata + 2, length);
-    };
-    for (auto _ : state) {
+    bool Ok() const { return ok_; }
+    double Read(int &rows)
+    {
+        auto varying = [](const XSQLVAR &v) {
+            uint16_t length;
+            std::memcpy(&length, v.sqldata, 2);
+            return std::string(v.sqldata + 2, length);
+        };
+        ISC_STATUS_ARRAY status;
         int64_t sum = 0;
         size_t chars = 0;
         double real = 0;
-        int rows = 0;
-        isc_dsql_execute(status, db.transaction->Handle(), &stmt, 1, nullptr);
-        while (isc_dsql_fetch(status, &stmt, 1, out) == 0) {
+        rows = 0;
+        isc_dsql_execute(status, db_.transaction->Handle(), &stmt_, 1, nullptr);
+        while (isc_dsql_fetch(status, &stmt_, 1, out_) == 0) {
             int32_t i32;
             int16_t i16;
             int64_t i64;
             double d;
             ISC_DATE date;
             ISC_TIMESTAMP ts;
-            std::memcpy(&i32, out->sqlvar[0].sqldata, 4);
+            std::memcpy(&i32, out_->sqlvar[0].sqldata, 4);
             sum += i32;
-            chars += varying(out->sqlvar[1]).size();
-            chars += varying(out->sqlvar[2]).size();
-            std::memcpy(&i16, out->sqlvar[3].sqldata, 2);
+            chars += varying(out_->sqlvar[1]).size();
+            chars += varying(out_->sqlvar[2]).size();
+            std::memcpy(&i16, out_->sqlvar[3].sqldata, 2);
             sum += i16;
-            std::memcpy(&i64, out->sqlvar[4].sqldata, 8);
+            std::memcpy(&i64, out_->sqlvar[4].sqldata, 8);
             real += static_cast<double>(i64) / 100.0;
-            std::memcpy(&d, out->sqlvar[5].sqldata, 8);
+            std::memcpy(&d, out_->sqlvar[5].sqldata, 8);
             real += d;
-            std::memcpy(&i64, out->sqlvar[6].sqldata, 8);
+            std::memcpy(&i64, out_->sqlvar[6].sqldata, 8);
             sum += i64;
-            std::memcpy(&date, out->sqlvar[7].sqldata, 4);
+            std::memcpy(&date, out_->sqlvar[7].sqldata, 4);
             real += date - 15018;
-            std::memcpy(&ts, out->sqlvar[8].sqldata, sizeof ts);
+            std::memcpy(&ts, out_->sqlvar[8].sqldata, sizeof ts);
             real += (ts.timestamp_date - 15018) + (ts.timestamp_time / 10) / 86400000.0;
-            std::string flag(out->sqlvar[9].sqldata, static_cast<size_t>(out->sqlvar[9].sqllen));
+            std::string flag(out_->sqlvar[9].sqldata, static_cast<size_t>(out_->sqlvar[9].sqllen));
             while (!flag.empty() && flag.back() == ' ')
                 flag.pop_back();
             chars += flag.size();
             ++rows;
         }
-        isc_dsql_free_statement(status, &stmt, DSQL_close);
+        isc_dsql_free_statement(status, &stmt_, DSQL_close);
+        return static_cast<double>(sum) + static_cast<double>(chars) + real;
+    }
+
+private:
+    TBenchDB &db_;
+    FB_API_HANDLE stmt_ = 0;
+    std::vector<char> area_;
+    XSQLDA *out_ = nullptr;
+    std::vector<std::vector<char>> buffers_;
+    std::vector<short> nulls_;
+    bool ok_ = false;
+};
+
+void BM_FetchTIBSQL(benchmark::State &state)
+{
+    TIBSQL q(DB().transaction);
+    q.SetSQL(kSelect);
+    q.Prepare();
+    for (auto _ : state) {
+        int rows = 0;
+        benchmark::DoNotOptimize(ReadTIBSQL(q, rows));
         if (rows != kRows)
             state.SkipWithError("wrong row count");
-        benchmark::DoNotOptimize(sum);
-        benchmark::DoNotOptimize(chars);
-        benchmark::DoNotOptimize(real);
     }
-    isc_dsql_free_statement(status, &stmt, DSQL_drop);
     state.SetItemsProcessed(state.iterations() * kRows);
+}
+
+void BM_FetchBare(benchmark::State &state)
+{
+    TBareReader bare(DB());
+    if (!bare.Ok()) {
+        state.SkipWithError("prepare failed");
+        return;
+    }
+    for (auto _ : state) {
+        int rows = 0;
+        benchmark::DoNotOptimize(bare.Read(rows));
+        if (rows != kRows)
+            state.SkipWithError("wrong row count");
+    }
+    state.SetItemsProcessed(state.iterations() * kRows);
+}
+
+// Both readings one after the other in every iteration, so that a busy machine slows both
+// alike; "ratio" is the bare time over ours (our rate relative to the bare rate).
+void BM_FetchRatio(benchmark::State &state)
+{
+    TIBSQL q(DB().transaction);
+    q.SetSQL(kSelect);
+    q.Prepare();
+    TBareReader bare(DB());
+    double oursSeconds = 0, bareSeconds = 0;
+    bool bareFirst = true;  // taking turns, so that neither always runs on a warmer cache
+    auto timed = [](auto &&read) {
+        int rows = 0;
+        auto t0 = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(read(rows));
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    };
+    for (auto _ : state) {
+        if (bareFirst) {
+            bareSeconds += timed([&](int &rows) { return bare.Read(rows); });
+            oursSeconds += timed([&](int &rows) { return ReadTIBSQL(q, rows); });
+        } else {
+            oursSeconds += timed([&](int &rows) { return ReadTIBSQL(q, rows); });
+            bareSeconds += timed([&](int &rows) { return bare.Read(rows); });
+        }
+        bareFirst = !bareFirst;
+    }
+    state.counters["ratio"] = bareSeconds / oursSeconds;
 }
 
 BENCHMARK(BM_FetchBare)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FetchTIBSQL)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FetchBare)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FetchTIBSQL)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FetchRatio)->Unit(benchmark::kMillisecond)->Iterations(16);
 
 }  // namespace
 

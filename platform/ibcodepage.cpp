@@ -180,18 +180,24 @@ std::string CodePageToSys(const char *data, size_t length, uint16_t codePage)
     if (codePage == CP_NONE || codePage == CP_UTF8 || IsAscii(data, length))
         return std::string(data, length);
     if (const TByteTable *table = ByteTable(codePage)) {
-        std::string result(length * 4 + 4, '\0');
+        // The exact length first, so that the text is made once at its size.
+        size_t size = 0;
+        for (size_t i = 0; i < length; ++i) {
+            unsigned char c = static_cast<unsigned char>(data[i]);
+            size += c < 0x80 ? 1 : table->length[c - 0x80];
+        }
+        std::string result(size, '\0');
         char *out = result.data();
         for (size_t i = 0; i < length; ++i) {
             unsigned char c = static_cast<unsigned char>(data[i]);
             if (c < 0x80) {
                 *out++ = static_cast<char>(c);
             } else {
-                std::memcpy(out, table->utf8[c - 0x80], 4);
-                out += table->length[c - 0x80];
+                uint8_t n = table->length[c - 0x80];
+                std::memcpy(out, table->utf8[c - 0x80], n);
+                out += n;
             }
         }
-        result.resize(static_cast<size_t>(out - result.data()));
         return result;
     }
     return CodePageToSys(std::string(data, length), codePage);

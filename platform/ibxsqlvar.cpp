@@ -162,27 +162,30 @@ TIBXSQLVAR::TIBXSQLVAR(TIBSQL *owner, void *var, int index, bool isParam)
     describedSubtype_ = x->sqlsubtype;
     describedScale_ = x->sqlscale;
     describedLength_ = x->sqllen;
+    codePage_ = owner->CodePage();
+    if (describedType_ == SQL_TEXT || describedType_ == SQL_VARYING)
+        textType_ = (describedSubtype_ & 0xFF) != 1;  // OCTETS holds bytes, not text
+    else
+        textType_ = describedType_ == SQL_BLOB && describedSubtype_ == 1;
     if (isParam) {
         // Every marker can take NULL; it starts as NULL until a value is set.
         x->sqltype = static_cast<short>(describedType_ | 1);
         nullIndicator_ = -1;
         x->sqlind = &nullIndicator_;
+        indicator_ = &nullIndicator_;
         buffer_.assign(static_cast<size_t>(std::max(x->sqllen, static_cast<ISC_SHORT>(1))) + 2, 0);
         x->sqldata = buffer_.data();
     } else {
-        uint16_t cp = owner->CodePage();
-        name_ = CodePageToSys(x->aliasname, static_cast<size_t>(x->aliasname_length), cp);
-        relationName_ = CodePageToSys(x->relname, static_cast<size_t>(x->relname_length), cp);
-        fieldName_ = CodePageToSys(x->sqlname, static_cast<size_t>(x->sqlname_length), cp);
+        nullableColumn_ = (x->sqltype & 1) != 0;
+        indicator_ = x->sqlind ? x->sqlind : &nullIndicator_;
+        name_ = CodePageToSys(x->aliasname, static_cast<size_t>(x->aliasname_length), codePage_);
+        relationName_ = CodePageToSys(x->relname, static_cast<size_t>(x->relname_length), codePage_);
+        fieldName_ = CodePageToSys(x->sqlname, static_cast<size_t>(x->sqlname_length), codePage_);
         if (name_.empty())
             name_ = "F_" + std::to_string(index + 1);
     }
 }
 
-uint16_t TIBXSQLVAR::CodePage() const
-{
-    return owner_->CodePage();
-}
 
 int TIBXSQLVAR::SQLType() const
 {
@@ -209,11 +212,6 @@ bool TIBXSQLVAR::IsNullable() const
     return (X(var_)->sqltype & 1) != 0;
 }
 
-bool TIBXSQLVAR::IsNull() const
-{
-    const XSQLVAR *x = X(var_);
-    return (x->sqltype & 1) && x->sqlind && *x->sqlind == -1;
-}
 
 void TIBXSQLVAR::SetIsNull(bool value)
 {
@@ -230,13 +228,6 @@ void TIBXSQLVAR::SetIsNull(bool value)
     Propagate();
 }
 
-bool TIBXSQLVAR::IsTextType() const
-{
-    int charset = describedSubtype_ & 0xFF;
-    if (describedType_ == SQL_TEXT || describedType_ == SQL_VARYING)
-        return charset != 1;  // OCTETS holds bytes, not text
-    return describedType_ == SQL_BLOB && describedSubtype_ == 1;
-}
 
 void TIBXSQLVAR::ConversionError(const char *target) const
 {
@@ -763,11 +754,9 @@ void TIBXSQLDA::Bind(TIBSQL *owner, bool isParam, const std::vector<std::string>
     }
 }
 
-TIBXSQLVAR &TIBXSQLDA::Vars(int index)
+void TIBXSQLDA::OutOfRange(int index) const
 {
-    if (index < 0 || index >= Count())
-        IBClientError("Index " + std::to_string(index) + " out of range (0.." + std::to_string(Count() - 1) + ")");
-    return *vars_[static_cast<size_t>(index)];
+    IBClientError("Index " + std::to_string(index) + " out of range (0.." + std::to_string(Count() - 1) + ")");
 }
 
 TIBXSQLVAR *TIBXSQLDA::ByName(const std::string &name)

@@ -47,7 +47,7 @@ public:
     int SQLScale() const;
     int Size() const;  // bytes of the value in the buffer (sqllen)
     bool IsNullable() const;
-    bool IsNull() const;
+    bool IsNull() const { return nullableColumn_ && *indicator_ == -1; }
     void SetIsNull(bool value);
     void Clear() { SetIsNull(true); }
 
@@ -79,8 +79,8 @@ private:
     friend class TIBXSQLDA;
     TIBXSQLVAR(TIBSQL *owner, void *var, int index, bool isParam);
 
-    uint16_t CodePage() const;
-    bool IsTextType() const;  // CHAR/VARCHAR, or a text blob, as described
+    uint16_t CodePage() const { return codePage_; }
+    bool IsTextType() const { return textType_; }  // CHAR/VARCHAR, or a text blob, as described
     std::string ReadBlob() const;
     void WriteBlob(const std::string &bytes);
     // Parameters: take a value of the given type and length, then copy it to the other
@@ -91,6 +91,13 @@ private:
 
     TIBSQL *owner_;
     void *var_;  // XSQLVAR in the statement's descriptor area
+    // Read on every value: the null indicator and whether the column can be null at all.
+    const short *indicator_;
+    bool nullableColumn_ = true;
+    // Fixed once the statement is prepared: the connection's code page and whether the value
+    // is text in it.
+    uint16_t codePage_ = 1252;
+    bool textType_ = false;
     int index_;
     bool isParam_;
     std::string name_, relationName_, fieldName_;
@@ -105,7 +112,12 @@ private:
 class TIBXSQLDA {
 public:
     int Count() const { return static_cast<int>(vars_.size()); }
-    TIBXSQLVAR &Vars(int index);
+    TIBXSQLVAR &Vars(int index)
+    {
+        if (index < 0 || index >= Count())
+            OutOfRange(index);
+        return *vars_[static_cast<size_t>(index)];
+    }
     TIBXSQLVAR &operator[](int index) { return Vars(index); }
     // The first of that name (letter case ignored), or nullptr.
     TIBXSQLVAR *ByName(const std::string &name);
@@ -119,6 +131,7 @@ private:
     // Makes the variables of the area as the server described it.
     void Bind(TIBSQL *owner, bool isParam, const std::vector<std::string> &paramNames);
     void Clear();
+    [[noreturn]] void OutOfRange(int index) const;
 
     struct FreeDeleter {
         void operator()(void *p) const;
