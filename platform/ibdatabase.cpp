@@ -95,8 +95,15 @@ void TIBDatabase::CheckCodePage()
     std::string upper = lcCtype;
     std::transform(upper.begin(), upper.end(), upper.begin(),
                    [](char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; });
+    // The attachment keeps the character set it was opened with: converting with another
+    // one before reconnecting would garble every text.
+    if (Connected()) {
+        TraceSafe(tlAll, "TIBDatabase.CheckCodePage(" + databaseName_ + ", lc_ctype=\"" + upper +
+                             "\"): client codepage " + std::to_string(codePage) + " from the next connect");
+        return;
+    }
     TraceSafe(tlAll, "TIBDatabase.CheckCodePage(" + databaseName_ + ", lc_ctype=\"" + upper +
-                     "\"): Change client codepage to " + std::to_string(codePage));
+                         "\"): Change client codepage to " + std::to_string(codePage));
     codePage_ = codePage;
 }
 

@@ -54,7 +54,8 @@ public:
     std::shared_ptr<TIBTransaction> DefaultTransaction() const { return defaultTransaction_.lock(); }
     void SetDefaultTransaction(const std::shared_ptr<TIBTransaction> &transaction);
 
-    // 1252 unless lc_ctype says otherwise; 65535 (NONE) converts nothing.
+    // 1252 unless lc_ctype says otherwise; 65535 (NONE) converts nothing. A change of lc_ctype
+    // while connected is checked at once but used from the next connect.
     uint16_t CodePage() const { return codePage_; }
     void CheckCodePage();
     std::string ConvertToSys(const std::string &text) const;

@@ -161,6 +161,25 @@ TEST(IBDatabase, CodePageRoundTrips)
     EXPECT_EQ(q.Fields(0).AsString(), CodePageFromSys(text, 1252));  // the stored bytes, unconverted
 }
 
+TEST(IBDatabase, LcCtypeChangedWhileConnectedWaitsForTheNextConnect)
+{
+    auto testDb = TTestDB::FromSQL({kSchema});
+    auto db = testDb->Connect("WIN1252");
+    db->Params().SetValues("lc_ctype", "NONE");
+    EXPECT_EQ(db->CodePage(), 1252);  // the attachment still speaks WIN1252
+    auto tr = std::make_shared<TIBTransaction>(db);
+    tr->StartTransaction();
+    TIBSQL q(tr);
+    q.SetSQL("select cast('año' as varchar(10) character set win1252) from RDB$DATABASE");
+    q.ExecQuery();
+    EXPECT_EQ(q.Fields(0).AsString(), "año");
+    EXPECT_THROW(db->Params().SetValues("lc_ctype", "WIN1250"), EZvoError);
+    db->Params().SetValues("lc_ctype", "NONE");
+    db->Close();
+    db->Open();
+    EXPECT_EQ(db->CodePage(), 65535);
+}
+
 TEST(IBDatabase, ServerMessagesKeepTheirAccentedLetters)
 {
     auto testDb = TTestDB::FromSQL({"create exception E_PRUEBA 'Operación no válida: año';"});
