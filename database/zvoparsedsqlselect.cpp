@@ -70,8 +70,9 @@ void TZvoParsedSQLSelect::Analyze()
         searches.Add("UNION", true);
         searches.Add("ORDER,BY", false);
         searches.Add("ROWS", false);
-        // Keywords inside parentheses never count; a union part looks only at its own range.
-        list->FindTokens(searches, {{"(", 0}}, 0, start, sdForward, last);
+        // Keywords inside parentheses never count, nor quoted names that spell one; a union
+        // part looks only at its own range.
+        list->FindTokens(searches, {{"(", 0}}, zvoTokenReserved, start, sdForward, last);
 
         struct Found {
             int clause, index;

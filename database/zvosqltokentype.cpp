@@ -115,7 +115,8 @@ TZvoStringList &TZvoSQLTokenType::ChangeKeywords()
 TZvoToken *TZvoSQLTokenType::MatchAt(TZvoMatchSubject &subject, size_t offset, bool whole)
 {
     TZvoToken *t = TZvoTokenType::MatchAt(subject, offset, whole);
-    if (t) {
+    // A quoted name is never a reserved word, whatever it spells: "PLAN" may name a column.
+    if (t && t->Prefix.empty()) {
         if (Contains(*reservedWords_, t->Token))
             t->Attributes |= zvoTokenReserved;
         if (Contains(*keywords_, t->Token))

@@ -6,7 +6,7 @@
 class QObject;
 
 // The identifier type of the SQL lexer: marks reserved words and keywords in a token's
-// Attributes. The two word lists start as Firebird's and are shared between types until
+// Attributes (not quoted names). The two word lists start as Firebird's and are shared between types until
 // one of them is changed.
 class TZvoSQLTokenType : public TZvoTokenType {
 public:

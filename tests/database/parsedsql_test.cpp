@@ -93,6 +93,19 @@ TEST(TZvoParsedSQLTest, EveryClauseInItsPlace)
                           "GROUP BY K HAVING COUNT(*) > 1 PLAN (C NATURAL) ORDER BY 2 DESC,1 ROWS 1 TO 10");
 }
 
+// Quoted names that spell a clause keyword are names, not clauses.
+TEST(TZvoParsedSQLTest, QuotedKeywordsAreNames)
+{
+    TZvoParsedSQL p("SELECT \"PLAN\", \"ORDER\" FROM T JOIN U ON U.\"WHERE\" = T.X");
+    TZvoParsedSQLSelect *s = p.SelectSql();
+    EXPECT_EQ(s->Select()->Sql(), "SELECT \"PLAN\", \"ORDER\"");
+    EXPECT_EQ(s->From()->Sql(), "FROM T JOIN U ON U.\"WHERE\" = T.X");
+    EXPECT_EQ(s->Plan(), nullptr);
+    EXPECT_EQ(s->Where(), nullptr);
+    p.SetItem(zvoItemWhere, "USR", "T.X > 0", false);
+    EXPECT_EQ(p.ModSql(), "SELECT \"PLAN\", \"ORDER\" FROM T JOIN U ON U.\"WHERE\" = T.X WHERE (T.X > 0)");
+}
+
 TEST(TZvoParsedSQLTest, OtherStatementsAreNotAnalysed)
 {
     for (const char *sql : {"EXECUTE PROCEDURE P(1)", "UPDATE T SET A = 1", "/* c */ SELECT A FROM T",
@@ -264,7 +277,7 @@ TEST(TZvoParsedSQLTest, TrailingLineCommentDoesNotSwallowTheItems)
 // The server accepts what the rebuilt texts say, UNION statements and open comments included.
 TEST(TZvoParsedSQLTest, RebuiltStatementsPrepareOnTheServer)
 {
-    auto db = TTestDB::FromSQL({"CREATE TABLE T (ID INTEGER, A VARCHAR(10), X INTEGER);",
+    auto db = TTestDB::FromSQL({"CREATE TABLE T (ID INTEGER, A VARCHAR(10), X INTEGER, \"PLAN\" INTEGER);",
                                 "CREATE TABLE U (ID INTEGER, B VARCHAR(10), Y INTEGER);"});
     struct Case {
         const char *sql, *where, *order;
@@ -276,6 +289,7 @@ TEST(TZvoParsedSQLTest, RebuiltStatementsPrepareOnTheServer)
         {"SELECT A FROM T WHERE X = 1 -- solo uno", "X < 3", "A", false},
         {"SELECT A FROM T ORDER BY A -- por nombre", "X < 3", "X DESC", false},
         {"SELECT T.A, (SELECT MAX(U.B) FROM U WHERE U.ID = T.ID) FROM T", "T.X = 1", "2", false},
+        {"SELECT \"PLAN\" FROM T", "\"PLAN\" > 0", "1", false},
         {"SELECT T.A, COUNT(*) FROM T JOIN U ON U.ID = T.ID GROUP BY T.A HAVING COUNT(*) > 1", "U.Y = 1", "2 DESC", true},
     };
     auto database = db->Database();

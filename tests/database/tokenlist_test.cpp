@@ -80,10 +80,11 @@ TEST(TZvoTokenListTest, CutsStatementsIntoTypedTokens)
 TEST(TZvoTokenListTest, ReservedWordsAndKeywordsAreMarked)
 {
     auto list = Lex("select coalesce(a) from \"where\" x");
+    EXPECT_EQ(list->GetToken(6)->Token, "where");
     EXPECT_EQ(list->GetToken(0)->Attributes, zvoTokenReserved | zvoTokenKeyword);
     EXPECT_EQ(list->GetToken(1)->Attributes, zvoTokenKeyword);
     EXPECT_EQ(list->GetToken(3)->Attributes, 0u);
-    EXPECT_EQ(list->GetToken(6)->Attributes, zvoTokenReserved | zvoTokenKeyword);  // quoted, case ignored
+    EXPECT_EQ(list->GetToken(6)->Attributes, 0u);  // a quoted name is no reserved word
     EXPECT_EQ(list->GetToken(7)->Attributes, 0u);
 }
 
