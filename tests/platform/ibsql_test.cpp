@@ -146,6 +146,39 @@ TEST_F(IBSQLTest, OptionalFilterMarkersShareAConvertedText)
     EXPECT_EQ(q.Fields(0).AsInteger(), 1);
 }
 
+TEST_F(IBSQLTest, CursorPositionAndPositionalMarkers)
+{
+    TIBSQL insert(transaction_);
+    insert.SetSQL("insert into CLIENTES (CODIGO, CANTIDAD) values (?, ?)");
+    for (int i = 1; i <= 3; ++i) {
+        insert.Params()[0].SetAsString("K" + std::to_string(i));
+        insert.Params()[1].SetAsInteger(i * 10);
+        insert.ExecQuery();
+    }
+    TIBSQL q(transaction_);
+    q.GoToFirstRecordOnExecute = false;
+    q.SetSQL("select CODIGO from CLIENTES order by CODIGO");
+    q.ExecQuery();
+    EXPECT_TRUE(q.Bof());
+    EXPECT_FALSE(q.Eof());
+    std::string seen;
+    while (q.Next())
+        seen += q.Fields(0).AsString() + ";";
+    EXPECT_EQ(seen, "K1;K2;K3;");
+    EXPECT_TRUE(q.Eof());
+    EXPECT_EQ(q.RecordCount(), 3);
+    EXPECT_FALSE(q.Next());  // past the end stays at the end
+    q.Close();
+    EXPECT_FALSE(q.Open());
+
+    TIBSQL update(transaction_);
+    update.SetSQL("update CLIENTES set CANTIDAD = CANTIDAD + 1 where CANTIDAD > :limite");
+    update.ParamByName("limite").SetAsInteger(15);
+    update.ExecQuery();
+    EXPECT_EQ(update.SQLType(), SQLUpdate);
+    EXPECT_EQ(update.RowsAffected(), 2);
+}
+
 TEST_F(IBSQLTest, BlobsOfAnySizeTextAndBinary)
 {
     std::string text;
