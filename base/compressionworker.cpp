@@ -223,8 +223,7 @@ TZovraCompressThread::TZovraCompressThread(TNotifyEvent onTerminate, const std::
                                            int level)
     : onTerminate_(std::move(onTerminate)), inputText_(text), compress_(compress), kind_(kind), level_(level)
 {
-    setStackSize(4 * 1024 * 1024);
-    start();
+    Start();
 }
 
 TZovraCompressThread::TZovraCompressThread(TNotifyEvent onTerminate, std::istream *inStream, std::ostream *outStream,
@@ -232,14 +231,39 @@ TZovraCompressThread::TZovraCompressThread(TNotifyEvent onTerminate, std::istrea
     : onTerminate_(std::move(onTerminate)), inStream_(inStream), outStream_(outStream), compress_(compress),
       kind_(kind), level_(level)
 {
-    setStackSize(4 * 1024 * 1024);
-    start();
+    Start();
 }
 
 TZovraCompressThread::~TZovraCompressThread()
 {
     // The worker may still be using the caller's streams: never leave before it ends.
-    wait();
+    WaitFor();
+}
+
+void TZovraCompressThread::Start()
+{
+    pthread_attr_t attr;
+    pthread_attr_init(&attr);
+    pthread_attr_setstacksize(&attr, 4 * 1024 * 1024);
+    int rc = pthread_create(&thread_, &attr, &TZovraCompressThread::ThreadMain, this);
+    pthread_attr_destroy(&attr);
+    if (rc != 0)
+        throw EZvoError("TZovraCompressThread: no se puede crear el hilo (" + std::to_string(rc) + ")");
+    joinable_ = true;
+}
+
+void *TZovraCompressThread::ThreadMain(void *self)
+{
+    static_cast<TZovraCompressThread *>(self)->Run();
+    return nullptr;
+}
+
+void TZovraCompressThread::WaitFor()
+{
+    if (joinable_) {
+        pthread_join(thread_, nullptr);
+        joinable_ = false;
+    }
 }
 
 bool TZovraCompressThread::Done() const
@@ -301,7 +325,7 @@ void TZovraCompressThread::Work()
     TraceSafe(tlTrace, "...(de)compression done");
 }
 
-void TZovraCompressThread::run()
+void TZovraCompressThread::Run()
 {
     try {
         Work();
@@ -350,7 +374,7 @@ std::string CompressToText(const std::string &text, const TWaitCallback &waitCal
     } else {
         TZovraCompressThread worker(nullptr, text, true, kind, 2);
         WaitFor(worker, waitCallback, sleepMs);
-        worker.wait();
+        worker.WaitFor();
         RaiseIfFailed(worker);
         result = worker.TakeOutputText();
     }
@@ -369,7 +393,7 @@ void StreamJob(const char *title, const char *okText, bool compress, std::istrea
     } else {
         TZovraCompressThread worker(nullptr, inStream, outStream, compress, kind, 2);
         WaitFor(worker, waitCallback, sleepMs);
-        worker.wait();
+        worker.WaitFor();
         RaiseIfFailed(worker);
     }
     Trace(tlTrace, okText);

@@ -1,5 +1,5 @@
 #pragma once
-#include <QThread>
+#include <pthread.h>
 
 #include <condition_variable>
 #include <functional>
@@ -19,7 +19,7 @@ constexpr size_t kMaxDecompressedSize = size_t(1) << 30;
 // keep its windows alive while it polls Done. Kind 1 is zlib at the highest level, kind 2 gzip
 // at the level that Level (0..3) selects; any other kind does no work. The thread starts at the
 // end of the constructor; the destructor waits for it, so a worker can be dropped at any time.
-class TZovraCompressThread final : public QThread {
+class TZovraCompressThread final {
 public:
     // Called on the worker thread once the work has ended, successfully or not.
     using TNotifyEvent = std::function<void()>;
@@ -29,7 +29,12 @@ public:
     TZovraCompressThread(TNotifyEvent onTerminate, const std::string &text, bool compress, int kind, int level);
     TZovraCompressThread(TNotifyEvent onTerminate, std::istream *inStream, std::ostream *outStream, bool compress,
                          int kind, int level);
-    ~TZovraCompressThread() override;
+    ~TZovraCompressThread();
+    TZovraCompressThread(const TZovraCompressThread &) = delete;
+    TZovraCompressThread &operator=(const TZovraCompressThread &) = delete;
+
+    // Waits for the thread's end (the destructor does it too).
+    void WaitFor();
 
     bool Done() const;
     void SetDone(bool value);
@@ -49,10 +54,10 @@ public:
     int Kind() const { return kind_; }
     int Level() const { return level_; }
 
-protected:
-    void run() override;
-
 private:
+    static void *ThreadMain(void *self);
+    void Start();
+    void Run();
     void Work();
 
     TNotifyEvent onTerminate_;
@@ -68,6 +73,9 @@ private:
     mutable std::mutex lock_;
     mutable std::condition_variable doneChanged_;
     bool done_ = false;
+
+    pthread_t thread_{};
+    bool joinable_ = false;
 };
 
 // Called between the waits of a wrapper (for instance to keep the windows painted).

@@ -112,7 +112,7 @@ TEST(CompressionWorker, GzipLevelsAndMembers)
     size_t sizes[4];
     for (int level = 0; level <= 3; ++level) {
         TZovraCompressThread w(nullptr, text, true, ckGzip, level);
-        w.wait();
+        w.WaitFor();
         ASSERT_TRUE(w.Done());
         EXPECT_EQ(w.ErrorMessage(), "");
         sizes[level] = w.OutputText().size();
@@ -205,7 +205,7 @@ TEST(CompressionWorker, WaitCallbackAndTermination)
     std::atomic<bool> terminated{false};
     {
         TZovraCompressThread w([&] { terminated = true; }, std::string("abc"), true);
-        w.wait();
+        w.WaitFor();
         EXPECT_TRUE(w.Done());
     }
     EXPECT_TRUE(terminated.load());
