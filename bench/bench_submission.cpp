@@ -62,7 +62,8 @@ void BM_SubmissionOf10000Records(benchmark::State &state)
 
     TZvoCert cert;
     TVentanaMuda ventana;
-    double total = 0, procedimientos = 0, publicacion = 0, importacion = 0, almacenamiento = 0, servicio = 0;
+    double total = 0, procedimientos = 0, publicacion = 0, importacion = 0, almacenamiento = 0, servicio = 0,
+           evaluacion = 0;
     for (auto _ : state) {
         state.PauseTiming();
         TTestSiiService sii;  // a service that has seen none of these invoices yet
@@ -91,6 +92,18 @@ void BM_SubmissionOf10000Records(benchmark::State &state)
         importacion += t.importacion;
         almacenamiento += t.almacenamiento;
         servicio += sii.TiempoServicio();
+        // The database's evaluation of the answer runs inside the storage step (a trigger):
+        // timed again on its own, undone, so that it counts with the procedures.
+        {
+            auto tr = std::make_shared<TIBTransaction>(conn);
+            tr->StartTransaction();
+            TIBSQL q(tr);
+            q.SetSQL("EXECUTE PROCEDURE SII_TRATAR_RESPUESTA ((SELECT MAX(ID) FROM SII_ENVIO_RESULTADO), 1, 'FE', 'A0')");
+            auto t0 = std::chrono::steady_clock::now();
+            q.ExecQuery();
+            evaluacion += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+            tr->Rollback();
+        }
         state.ResumeTiming();
     }
     double n = static_cast<double>(state.iterations());
@@ -100,8 +113,10 @@ void BM_SubmissionOf10000Records(benchmark::State &state)
     state.counters["service_s"] = servicio / n;
     state.counters["import_s"] = importacion / n;
     state.counters["storage_s"] = almacenamiento / n;
-    // The program's own share: everything but the database's procedures and the service.
-    state.counters["program_share"] = (total - procedimientos - servicio) / total;
+    state.counters["evaluation_s"] = evaluacion / n;
+    // The program's own share: everything but the database's procedures (those that make the
+    // requests and the one that evaluates each answer) and the service.
+    state.counters["program_share"] = (total - procedimientos - evaluacion - servicio) / total;
 }
 BENCHMARK(BM_SubmissionOf10000Records)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 

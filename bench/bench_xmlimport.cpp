@@ -151,7 +151,7 @@ void BareOnce(Fixture &f)
         check(isc_dsql_describe_bind(status, &stmt, 1, in), "describe");
         ISC_LONG id = 0, parent = 0;
         short nulls[7] = {};
-        char prefix[2 + 250], name[2 + 250], value[2 + 32000], prologue = 'N', attribute = 'N';
+        char prefix[2 + 250], name[2 + 250], value[2 + 8191], prologue = 'N', attribute = 'N';
         const auto setVarying = [](XSQLVAR &v, char *buffer, const std::string &text, short *null) {
             v.sqltype = SQL_VARYING + 1;
             v.sqldata = buffer;

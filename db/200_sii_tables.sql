@@ -416,6 +416,3 @@ CREATE TABLE SII_HOJA_BLOQUEO (
 CREATE EXCEPTION E_SII 'Error en los datos SII.';
 CREATE EXCEPTION E_SII_HOJA_BLOQUEADA 'La hoja ya se está enviando o consultando desde otro puesto.';
 
-
--- The procedures look answers up in table XML by node name.
-CREATE INDEX IX_XML_NOMBRE ON XML (NOMBRE);
