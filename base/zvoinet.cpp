@@ -10,6 +10,7 @@
 #include <openssl/x509.h>
 
 #include <dirent.h>
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -140,7 +141,15 @@ struct ThreadHandle {
 CURL *AcquireHandle()
 {
     static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+    std::call_once(once, [] {
+        curl_global_init(CURL_GLOBAL_DEFAULT);
+        // A peer that goes away must fail the write, not end the program: OpenSSL writes to the
+        // socket with write(), which raises SIGPIPE. Ignored once here rather than by curl
+        // around every transfer, which would swap the handler under other threads' feet.
+        struct sigaction old {};
+        if (sigaction(SIGPIPE, nullptr, &old) == 0 && old.sa_handler == SIG_DFL)
+            signal(SIGPIPE, SIG_IGN);
+    });
     thread_local ThreadHandle h;
     if (!h.curl)
         h.curl = curl_easy_init();
@@ -193,6 +202,7 @@ void SetTrust(CURL *curl, const std::string &caFile)
 
 void SetTimeouts(CURL *curl, const TZvoInetParams *p)
 {
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     if (p->ConnectTimeoutMs > 0)
         curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(p->ConnectTimeoutMs));
     if (p->TransferTimeoutMs > 0)
@@ -230,14 +240,26 @@ UrlParts SplitUrl(const std::string &url)
     return parts;
 }
 
-std::string ReadAll(std::istream &in)
+// The whole stream from its start into Out (whose buffer is reused).
+void ReadAll(std::istream &in, std::string &out)
 {
+    in.clear();
+    in.seekg(0, std::ios::end);
+    std::streamoff size = in.tellg();
+    in.seekg(0, std::ios::beg);
+    if (size >= 0 && in) {
+        out.resize(static_cast<size_t>(size));
+        in.read(out.data(), size);
+        out.resize(static_cast<size_t>(in.gcount()));
+        in.clear();
+        return;
+    }
     in.clear();
     in.seekg(0, std::ios::beg);
     std::ostringstream ss;
     ss << in.rdbuf();
     in.clear();
-    return ss.str();
+    out = ss.str();
 }
 
 // The server closed the TLS session with an alert (a refused or missing client certificate).
@@ -595,9 +617,16 @@ bool GetInetResourceWIN(TZvoInetParams *p)
     if (!basic.empty() && TZvoInetParams::GetHeader(&p->RequestHeaders, "Authorization").empty())
         TZvoInetParams::SetHeader(&p->RequestHeaders, "Authorization", basic);
 
-    std::string body;
+    // The body's buffer is kept for the next request of this thread: a series of large posts
+    // then makes no large allocations, whose release and regrowth of the heap cost more than
+    // the copy itself.
+    thread_local std::string bodyBuffer;
+    std::string &body = bodyBuffer;
+    body.clear();
+    if (bodyBuffer.capacity() > (16u << 20))
+        body.shrink_to_fit();
     if (p->RequestBody) {
-        body = ReadAll(*p->RequestBody);
+        ReadAll(*p->RequestBody, body);
         Trace(tlTrace, "Body: >" + TruncStr(body, 20, "...") + "<");
         int kind = p->GetContentEncoding(&p->RequestHeaders);
         if (kind == ceCompress || kind == ceGzip) {
@@ -613,7 +642,8 @@ bool GetInetResourceWIN(TZvoInetParams *p)
 
     std::string shown = HeaderText(p->RequestHeaders, true);
     Trace(tlTrace, "Headers: >" + shown + "<");
-    p->RequestLog += std::string("HEADERS:") + kCRLF + shown + kCRLF + "BODY:" + kCRLF + body;
+    p->RequestLog.reserve(p->RequestLog.size() + shown.size() + body.size() + 32);
+    p->RequestLog.append("HEADERS:").append(kCRLF).append(shown).append(kCRLF).append("BODY:").append(kCRLF).append(body);
 
     // What goes on the wire: the caller's lines, except that curl states the body's true length
     // once, and adds none of its own defaults the caller did not ask for.

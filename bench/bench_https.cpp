@@ -19,7 +19,14 @@ constexpr int kRequests = 1000;
 
 struct Bench {
     TTlsTestSetup tls;
-    testsrv::TLocalHttpServer server{tls.ServerConfig()};
+    testsrv::TLocalHttpServer server{Config(tls)};
+
+    static testsrv::TServerConfig Config(const TTlsTestSetup &tls)
+    {
+        testsrv::TServerConfig c = tls.ServerConfig();
+        c.keepRequests = 1;  // a thousand bodies of 100 KiB need not stay in memory
+        return c;
+    }
     std::string body;
     std::string url;
 
@@ -115,6 +122,9 @@ void BM_BareCurlOneHandle(benchmark::State &state)
 
 }  // namespace
 
+// Pairs in turn, so that a busy moment of the machine weighs on both sides alike.
+BENCHMARK(BM_BareCurlOneHandle)->Iterations(kRequests)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_GetInetResource)->Iterations(kRequests)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_BareCurlOneHandle)->Iterations(kRequests)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_GetInetResource)->Iterations(kRequests)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_BareCurlOneHandle)->Iterations(kRequests)->Unit(benchmark::kMicrosecond)->UseRealTime();

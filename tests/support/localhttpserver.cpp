@@ -253,7 +253,7 @@ TRecordedRequest TLocalHttpServer::LastRequest() const
 size_t TLocalHttpServer::RequestCount() const
 {
     std::lock_guard<std::mutex> g(lock_);
-    return requests_.size();
+    return received_;
 }
 
 std::vector<std::string> TLocalHttpServer::HandshakeFailures() const
@@ -265,7 +265,7 @@ std::vector<std::string> TLocalHttpServer::HandshakeFailures() const
 bool TLocalHttpServer::WaitForRequests(size_t n, int timeoutMs) const
 {
     std::unique_lock<std::mutex> g(lock_);
-    return arrived_.wait_for(g, std::chrono::milliseconds(timeoutMs), [&] { return requests_.size() >= n; });
+    return arrived_.wait_for(g, std::chrono::milliseconds(timeoutMs), [&] { return received_ >= n; });
 }
 
 void TLocalHttpServer::Start()
@@ -480,10 +480,18 @@ void TLocalHttpServer::Serve(int fd, int serial)
         {
             std::lock_guard<std::mutex> g(lock_);
             handler = handler_;
-            requests_.push_back(req);
+            ++received_;
+        }
+        TScriptedResponse r = handler ? handler(req) : TScriptedResponse{};
+        const bool isHead = req.method == "HEAD";
+        const bool clientCloses = Lower(req.Header("Connection")) == "close";
+        {
+            std::lock_guard<std::mutex> g(lock_);
+            if (config_.keepRequests > 0 && requests_.size() >= config_.keepRequests)
+                requests_.erase(requests_.begin());
+            requests_.push_back(std::move(req));
         }
         arrived_.notify_all();
-        TScriptedResponse r = handler ? handler(req) : TScriptedResponse{};
 
         if (r.action == TAction::NeverAnswer) {
             while (c.Fill()) {
@@ -507,7 +515,7 @@ void TLocalHttpServer::Serve(int fd, int serial)
         }
         if (!r.rawContentEncoding.empty())
             encodingHeader = r.rawContentEncoding;
-        bool close = r.close || !config_.keepAlive || Lower(req.Header("Connection")) == "close";
+        bool close = r.close || !config_.keepAlive || clientCloses;
         std::string out = "HTTP/1.1 " + std::to_string(r.status) + " " + (r.reason.empty() ? ReasonPhrase(r.status) : r.reason) +
                           "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n";
         if (!encodingHeader.empty())
@@ -524,7 +532,7 @@ void TLocalHttpServer::Serve(int fd, int serial)
             c.Reset();
             return;
         }
-        if (req.method != "HEAD")
+        if (!isHead)
             out += body;
         if (!c.Write(out) || close) {
             forget();

@@ -64,6 +64,7 @@ struct TServerConfig {
     bool requireClientCert = true;  // refuse the handshake without a valid client certificate
     bool keepAlive = true;          // serve several requests per connection
     std::string bindAddress = "127.0.0.1";  // "0.0.0.0" to be reached under the machine's own name
+    size_t keepRequests = 0;  // only the last N recorded requests are kept (0: all), for long runs
 };
 
 // Gzip and zlib encoders for scripted bodies (zlib at the given level).
@@ -91,7 +92,7 @@ public:
 
     std::vector<TRecordedRequest> Requests() const;
     TRecordedRequest LastRequest() const;  // throws when there is none
-    size_t RequestCount() const;
+    size_t RequestCount() const;  // every request received, also those no longer kept
     int ConnectionCount() const { return connections_.load(); }
     // Handshakes that failed (e.g. a client without certificate), with OpenSSL's reason.
     std::vector<std::string> HandshakeFailures() const;
@@ -116,6 +117,7 @@ private:
     mutable std::condition_variable arrived_;
     std::vector<std::thread> workers_;
     std::vector<TRecordedRequest> requests_;
+    size_t received_ = 0;
     std::vector<std::string> handshakeFailures_;
     THandler handler_;
 };
