@@ -1,5 +1,7 @@
 #include "database/zvosqltokentype.h"
 
+#include <unordered_set>
+
 namespace {
 
 std::shared_ptr<TZvoStringList> MakeWordList(const char *commaText)
@@ -36,6 +38,45 @@ bool Contains(const TZvoStringList &list, const std::string &word)
 {
     int i;
     return list.Find(word, i);
+}
+
+// The default lists as hash sets of their upper-case words: every identifier of every
+// statement is looked up in both.
+std::unordered_set<std::string> UpperSet(const TZvoStringList &list)
+{
+    std::unordered_set<std::string> set;
+    for (int i = 0; i < list.Count(); ++i)
+        set.insert(ApplyCharCase(list[i], ccUpper));
+    return set;
+}
+
+bool IsAscii(const std::string &s)
+{
+    for (unsigned char c : s)
+        if (c >= 0x80)
+            return false;
+    return true;
+}
+
+// Case-insensitive membership; the hash set answers for ASCII words of an unchanged list.
+bool InWords(const std::shared_ptr<TZvoStringList> &list, const std::shared_ptr<TZvoStringList> &defaults,
+             const std::unordered_set<std::string> &fast, const std::string &word)
+{
+    if (list == defaults && IsAscii(word))
+        return fast.count(ApplyCharCase(word, ccUpper)) > 0;
+    return Contains(*list, word);
+}
+
+const std::unordered_set<std::string> &FastReservedWords()
+{
+    static const std::unordered_set<std::string> set = UpperSet(*DefaultReservedWords());
+    return set;
+}
+
+const std::unordered_set<std::string> &FastKeywords()
+{
+    static const std::unordered_set<std::string> set = UpperSet(*DefaultKeywords());
+    return set;
 }
 
 }  // namespace
@@ -117,9 +158,9 @@ TZvoToken *TZvoSQLTokenType::MatchAt(TZvoMatchSubject &subject, size_t offset, b
     TZvoToken *t = TZvoTokenType::MatchAt(subject, offset, whole);
     // A quoted name is never a reserved word, whatever it spells: "PLAN" may name a column.
     if (t && t->Prefix.empty()) {
-        if (Contains(*reservedWords_, t->Token))
+        if (InWords(reservedWords_, DefaultReservedWords(), FastReservedWords(), t->Token))
             t->Attributes |= zvoTokenReserved;
-        if (Contains(*keywords_, t->Token))
+        if (InWords(keywords_, DefaultKeywords(), FastKeywords(), t->Token))
             t->Attributes |= zvoTokenKeyword;
     }
     return t;

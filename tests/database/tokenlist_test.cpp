@@ -420,3 +420,20 @@ TEST(TZvoTokenListTest, LargeInputsStayLinear)
         EXPECT_GE(static_cast<size_t>(last->Pos - 1 + last->Value.size()) + 3, c.text.size());
     }
 }
+
+TEST(TZvoSQLTokenTypeTest, WordListsAreSharedUntilChanged)
+{
+    TZvoSQLTokenType a(nullptr, "A", "", "", "", "[a-zA-Z]+", ccUpper), b(nullptr, "B", "", "", "", "[a-zA-Z]+", ccUpper);
+    EXPECT_EQ(a.ReservedWords().Count(), 170);
+    EXPECT_EQ(a.Keywords().Count(), 345);
+    EXPECT_EQ(&a.ReservedWords(), &b.ReservedWords());
+    a.ChangeReservedWords().Add("foo");
+    a.ChangeKeywords().Delete(a.Keywords().IndexOf("SELECT"));
+    EXPECT_NE(&a.ReservedWords(), &b.ReservedWords());
+    EXPECT_EQ(a.Match("Foo", false)->Attributes, zvoTokenReserved);
+    EXPECT_EQ(b.Match("Foo", false)->Attributes, 0u);
+    EXPECT_EQ(a.Match("select", false)->Attributes, zvoTokenReserved);
+    EXPECT_EQ(b.Match("select", false)->Attributes, zvoTokenReserved | zvoTokenKeyword);
+    EXPECT_EQ(b.Match("Ascii_Char", false)->Attributes, 0u);  // stops at the underscore
+    EXPECT_EQ(b.Match("Coalesce", false)->Attributes, zvoTokenKeyword);
+}
