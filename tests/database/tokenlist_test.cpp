@@ -253,6 +253,13 @@ TEST(TZvoTokenListTest, SearchesForSequencesAndAttributes)
     EXPECT_EQ(list->FindToken("FROM", {}, zvoTokenReserved, 0, sdForward), list->GetToken(2));
     EXPECT_EQ(list->FindToken("A", {}, 0, list->Count() - 1, sdBackward), list->GetToken(7));
     EXPECT_EQ(list->FindToken("NOPE", {}, 0, 0, sdForward), nullptr);
+    // Two searches with one first word both match where they can.
+    TZvoTokenSearchList shared;
+    shared.Add("ORDER,BY", true);
+    shared.Add("ORDER", true);
+    shared.Add("ORDER,BY,C", false);
+    list->FindTokens(shared, {}, 0, 0, sdForward);
+    EXPECT_EQ(shared.TraceString(), "ORDER+BY[ALL]:[8],ORDER[ALL]:[8],ORDER+BY+C[FIRST]");
     EXPECT_THROW(searches.GetSearch(2), EZvoParser);
     EXPECT_THROW(searches.GetSearch(0)->GetTokenFound(1), EZvoParser);
 }
