@@ -605,6 +605,23 @@ TEST(GetInetResource, BasicAuthorisationStaysOutOfTheTrace)
     EXPECT_FALSE(trace.Contains("abc.def"));
 }
 
+TEST(GetInetResource, APasswordInTheAddressIsMasked)
+{
+    TTraceCapture trace;
+    testsrv::TServerConfig plain;
+    plain.tls = false;
+    TLocalHttpServer http(plain);
+    http.Start();
+    http.SetHandler([](const TRecordedRequest &) { return TScriptedResponse::Text(404, "no"); });
+    TZvoInetParams p;
+    p.URL = "http://ana:s3creta@127.0.0.1:" + std::to_string(http.Port()) + "/x";
+    EXPECT_FALSE(GetInetResource(&p));
+    EXPECT_EQ(http.LastRequest().Header("Authorization"), "Basic YW5hOnMzY3JldGE=");  // still sent
+    EXPECT_EQ(p.ErrorText, "No se ha encontrado la url \"http://ana:***@127.0.0.1:" + std::to_string(http.Port()) +
+                               "/x\" (resultado 404).");
+    EXPECT_FALSE(trace.Contains("s3creta"));
+}
+
 TEST(GetInetResource, NoServerListening)
 {
     testsrv::TServerConfig plain;
