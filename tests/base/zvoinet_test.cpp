@@ -10,7 +10,10 @@
 
 #include <QDir>
 
+#include <arpa/inet.h>
 #include <netdb.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <utime.h>
 #include <unistd.h>
 
@@ -620,6 +623,43 @@ TEST(GetInetResource, APasswordInTheAddressIsMasked)
     EXPECT_EQ(p.ErrorText, "No se ha encontrado la url \"http://ana:***@127.0.0.1:" + std::to_string(http.Port()) +
                                "/x\" (resultado 404).");
     EXPECT_FALSE(trace.Contains("s3creta"));
+}
+
+TEST(GetInetResource, ConnectTimeOut)
+{
+    // A listener whose queue is full: the kernel drops further connection attempts, so the
+    // connect itself hangs until our connect time-out.
+    int l = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(l, reinterpret_cast<sockaddr *>(&a), sizeof a), 0);
+    ASSERT_EQ(::listen(l, 0), 0);
+    socklen_t len = sizeof a;
+    ::getsockname(l, reinterpret_cast<sockaddr *>(&a), &len);
+    std::vector<int> fillers;
+    for (int i = 0; i < 4; ++i) {
+        int f = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+        ::connect(f, reinterpret_cast<sockaddr *>(&a), sizeof a);
+        fillers.push_back(f);
+    }
+    TZvoInetParams p;
+    p.URL = "http://127.0.0.1:" + std::to_string(ntohs(a.sin_port)) + "/x";
+    p.ConnectTimeoutMs = 300;
+    p.TransferTimeoutMs = 20000;
+    auto start = std::chrono::steady_clock::now();
+    std::string e = "no exception";
+    try {
+        GetInetResource(&p);
+    } catch (const EZvoError &x) {
+        e = x.what();
+    }
+    auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+    for (int f : fillers)
+        ::close(f);
+    ::close(l);
+    EXPECT_NE(e.find("(28): Timeout was reached"), std::string::npos) << e;
+    EXPECT_LT(took, 5000);
 }
 
 TEST(GetInetResource, NoServerListening)
