@@ -162,6 +162,15 @@ TEST(GetInetResource, FtpIsNotThisTransportsScheme)
     } catch (const EZvoError &e) {
         EXPECT_STREQ(e.what(), "GetInetResourceWIN - Protocolo ftp no soportado.");
     }
+    // An address curl cannot read fails before any connection, with curl's own code and text.
+    p.URL = "https://[::1/ws";
+    try {
+        GetInetResource(&p);
+        FAIL();
+    } catch (const EZvoError &e) {
+        EXPECT_EQ(std::string(e.what()).rfind("GetInetResourceWIN - No se puede analizar la url \"https://[::1/ws\" (", 0), 0u)
+            << e.what();
+    }
 }
 
 // ---------------------------------------------------------------------------------------------
