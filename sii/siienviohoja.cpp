@@ -390,18 +390,7 @@ void TSiiEnvioHoja::Enviar(const TSiiHoja &hoja)
                             throw EZvoError("El tipo de envío " + tipo.tipoEnvio + " no tiene ninguna url asignado.");
                         Trace(tlTrace, "...envío fichero nº " + cont + " hasta la línea " +
                                            (nroLinea.IsEmptyOrNull() ? std::string("-1") : nroLinea.AsString()) + "...");
-                        partes.SetSQL(kNuevoId);
-                        partes.ExecQuery();
-                        int64_t id = partes.Fields(0).AsInt64();
-                        partes.Close();
-                        guardar.SetSQL(kGuardar);
-                        guardar.ParamByName("ID").SetAsInt64(id);
-                        guardar.ParamByName("NRO_HOJA").SetAsInteger(hoja.NroHoja);
-                        guardar.ParamByName("TIPO_ENVIO").SetAsString(tipo.tipoEnvio);
-                        guardar.ParamByName("TIPO_COMUNICACION").SetAsString(tipo.tipoComunicacion);
-                        guardar.ParamByName("XML_RESPUESTA").Clear();
-                        guardar.ParamByName("DESC_ESTADO").Clear();
-                        guardar.ParamByName("XML_ENVIO").SetAsString(peticion);
+                        PrepararFila(partes, guardar, hoja.NroHoja, tipo, peticion);
                         Trace(tlTrace, "...tamaño del envío: " + std::to_string(peticion.size()));
                         {
                             TCronometro t(tiempos_.almacenamiento);
@@ -492,6 +481,22 @@ void TSiiEnvioHoja::Enviar(const TSiiHoja &hoja)
         throw;
     }
     Fin(hoja, committed);
+}
+
+void TSiiEnvioHoja::PrepararFila(TIBSQL &ids, TIBSQL &guardar, int nroHoja, const TTipo &tipo, const std::string &peticion)
+{
+    ids.SetSQL(kNuevoId);
+    ids.ExecQuery();
+    int64_t id = ids.Fields(0).AsInt64();
+    ids.Close();
+    guardar.SetSQL(kGuardar);
+    guardar.ParamByName("ID").SetAsInt64(id);
+    guardar.ParamByName("NRO_HOJA").SetAsInteger(nroHoja);
+    guardar.ParamByName("TIPO_ENVIO").SetAsString(tipo.tipoEnvio);
+    guardar.ParamByName("TIPO_COMUNICACION").SetAsString(tipo.tipoComunicacion);
+    guardar.ParamByName("XML_RESPUESTA").Clear();
+    guardar.ParamByName("DESC_ESTADO").Clear();
+    guardar.ParamByName("XML_ENVIO").SetAsString(peticion);
 }
 
 void TSiiEnvioHoja::DeshacerParte(TIBTransaction &transaction, bool publicado)
@@ -629,18 +634,7 @@ void TSiiEnvioHoja::Consultar(const TSiiHoja &hoja)
                                     throw EZvoError("Error interno: la petición xml es igual que la anterior - posible búcle indefinido.");
                                 anterior = peticion;
                                 Trace(tlTrace, "...Tamaño fichero: " + std::to_string(peticion.size()));
-                                aux.SetSQL(kNuevoId);
-                                aux.ExecQuery();
-                                int64_t id = aux.Fields(0).AsInt64();
-                                aux.Close();
-                                guardar.SetSQL(kGuardar);
-                                guardar.ParamByName("ID").SetAsInt64(id);
-                                guardar.ParamByName("NRO_HOJA").SetAsInteger(hoja.NroHoja);
-                                guardar.ParamByName("TIPO_ENVIO").SetAsString(tipo.tipoEnvio);
-                                guardar.ParamByName("TIPO_COMUNICACION").SetAsString(tipo.tipoComunicacion);
-                                guardar.ParamByName("XML_RESPUESTA").Clear();
-                                guardar.ParamByName("DESC_ESTADO").Clear();
-                                guardar.ParamByName("XML_ENVIO").SetAsString(peticion);
+                                PrepararFila(aux, guardar, hoja.NroHoja, tipo, peticion);
                                 guardar.ExecQuery();
 
                                 ventana_.SetTextoEstado("Enviar xml " + cont + "...");

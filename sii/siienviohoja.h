@@ -88,6 +88,8 @@ private:
     // Contestado becomes true when the service answered with status 200 and a body.
     std::string Intercambiar(const std::string &url, const std::string &peticion, std::string &respuesta, bool &contestado);
     void GuardarHtml(const std::string &respuesta);
+    // Takes a new ID and prepares the row that stores a request (its answer still NULL).
+    static void PrepararFila(TIBSQL &ids, TIBSQL &guardar, int nroHoja, const TTipo &tipo, const std::string &peticion);
     // Undoes what a failed part left pending; a request that was posted stays stored.
     static void DeshacerParte(TIBTransaction &transaction, bool publicado);
     // Deletes the lock row and commits (with retaining when asked); a failure becomes Failure

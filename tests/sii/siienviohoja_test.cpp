@@ -250,6 +250,7 @@ TEST_F(SiiEnvioTest, RefusedBeforeTheLock)
 }
 
 struct TCasoFallo {
+    const char *nombre;
     TFallo fallo;
     const char *error;       // part of the question's text
     bool respuestaServicio;  // the stored answer is the service's own body
@@ -281,9 +282,11 @@ TEST_P(SiiEnvioFalloTest, FailedPartIsStoredAndTheNextKindFollows)
 
 INSTANTIATE_TEST_SUITE_P(
     Fallos, SiiEnvioFalloTest,
-    ::testing::Values(TCasoFallo{TFallo::Error500, "No se puede conectar con el servicio web en https://127.0.0.1", true},
-                      TCasoFallo{TFallo::CuerpoVacio, "Contestación del servicio web vacía.", false},
-                      TCasoFallo{TFallo::Corte, "", false}, TCasoFallo{TFallo::Retraso, "", false}));
+    ::testing::Values(TCasoFallo{"Status500", TFallo::Error500, "No se puede conectar con el servicio web en https://127.0.0.1", true},
+                      TCasoFallo{"EmptyBody", TFallo::CuerpoVacio, "Contestación del servicio web vacía.", false},
+                      TCasoFallo{"ResetHalfway", TFallo::Corte, "", false},
+                      TCasoFallo{"NoAnswer", TFallo::Retraso, "", false}),
+    [](const ::testing::TestParamInfo<TCasoFallo> &info) { return std::string(info.param.nombre); });
 
 TEST_F(SiiEnvioTest, HtmlPageIsSavedAndOpened)
 {
