@@ -1,4 +1,5 @@
 #include "base/formatsettings.h"
+#include "base/strutils.h"
 
 #include "base/zvoexception.h"
 
@@ -9,16 +10,6 @@
 #include <vector>
 
 namespace {
-
-std::string Trimmed(const std::string &s)
-{
-    size_t b = 0, e = s.size();
-    while (b < e && static_cast<unsigned char>(s[b]) <= ' ')
-        ++b;
-    while (e > b && static_cast<unsigned char>(s[e - 1]) <= ' ')
-        --e;
-    return s.substr(b, e - b);
-}
 
 // Leading blanks, a sign, then decimal digits or a "$"/"0x" hexadecimal number, nothing after.
 bool ParseInteger(const std::string &s, int64_t lowest, int64_t highest, int64_t &value)
@@ -100,7 +91,7 @@ bool TryStrToInt64(const std::string &s, int64_t &value)
 bool TryStrToFloat(const std::string &s, double &value)
 {
     const char sep = FormatSettings().DecimalSeparator;
-    std::string t = Trimmed(s);
+    std::string t = Trim(s);
     // Only sign, digits, one separator and an exponent: no hexadecimal floats, "inf" or "nan",
     // and never the machine locale's idea of a separator.
     size_t i = 0;
@@ -166,7 +157,7 @@ bool TryStrToDate(const std::string &s, TDateTime &value)
     if (order.size() != 3)
         order = "dmy";
 
-    std::string t = Trimmed(s);
+    std::string t = Trim(s);
     std::vector<std::string> parts;
     size_t start = 0;
     for (;;) {

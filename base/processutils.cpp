@@ -1,4 +1,5 @@
 #include "base/processutils.h"
+#include "base/strutils.h"
 
 #include "base/trace.h"
 #include "base/valueconversions.h"
@@ -34,15 +35,6 @@ std::string AddDelimiter(const std::string &folder)
     if (!folder.empty() && folder.back() != '/')
         return folder + '/';
     return folder;
-}
-
-std::string Lower(std::string s)
-{
-    for (auto &c : s) {
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    }
-    return s;
 }
 
 std::string NumericHost(const sockaddr *sa, socklen_t len)
@@ -162,7 +154,7 @@ bool IsFreePort(int port, int protocol)
 bool IsLocalIP(const std::string &host)
 {
     Trace(tlTrace, "IsLocalIP (" + host + ")...");
-    if (Lower(host) == "localhost" || host == "127.0.0.1" || host == "::1")
+    if (LowerCase(host) == "localhost" || host == "127.0.0.1" || host == "::1")
         return true;
 
     char name[256] = {};
@@ -196,7 +188,7 @@ bool IsLocalIP(const std::string &host)
     if (serverIP == "127.0.0.1" || serverIP == "::1")
         return true;
     for (const auto &a : local) {
-        if (Lower(a) == Lower(serverIP))
+        if (LowerCase(a) == LowerCase(serverIP))
             return true;
     }
     return false;

@@ -1,4 +1,5 @@
 #include "base/serverdata.h"
+#include "base/strutils.h"
 
 #include "base/textlists.h"
 #include "base/trace.h"
@@ -10,24 +11,6 @@ namespace {
 
 const char *const kProtocolNames[] = {"", "TCP", "UDP"};
 const char *const kSchemeNames[] = {"", "http", "https", "ftp", "ftps", "sftp", "file"};
-
-std::string Upper(std::string s)
-{
-    for (auto &c : s) {
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
-    }
-    return s;
-}
-
-std::string Lower(std::string s)
-{
-    for (auto &c : s) {
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    }
-    return s;
-}
 
 std::string DefaultPort(TServerScheme scheme)
 {
@@ -158,7 +141,7 @@ std::string TServerData::GetProtStr() const
 
 void TServerData::SetProtStr(const std::string &value)
 {
-    std::string u = Upper(value);
+    std::string u = UpperCase(value);
     for (int i = spNone; i <= spUDP; ++i) {
         if (u == kProtocolNames[i]) {
             Protocolo = static_cast<TServerProtocol>(i);
@@ -178,7 +161,7 @@ std::string TServerData::GetEsquemaStr() const
 
 void TServerData::SetEsquemaStr(const std::string &value)
 {
-    std::string l = Lower(value);
+    std::string l = LowerCase(value);
     for (int i = scNone; i <= scFILE; ++i) {
         if (l == kSchemeNames[i]) {
             Esquema = static_cast<TServerScheme>(i);
@@ -210,7 +193,7 @@ std::unique_ptr<TServerData> UrlToServerData(const std::string &url)
     size_t schemeEnd = url.find("://");
     if (schemeEnd != std::string::npos) {
         std::string scheme = url.substr(0, schemeEnd);
-        sd->Servicio = Upper(scheme);
+        sd->Servicio = UpperCase(scheme);
         sd->SetEsquemaStr(scheme);
         sd->ServerPorts = DefaultPort(sd->Esquema);
         std::string rest = url.substr(schemeEnd + 3);

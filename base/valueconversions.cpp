@@ -1,4 +1,5 @@
 #include "base/valueconversions.h"
+#include "base/strutils.h"
 
 #include "base/formatsettings.h"
 #include "base/trace.h"
@@ -31,16 +32,6 @@ std::string Upper(std::string s)
         if (c >= 'a' && c <= 'z')
             c = static_cast<char>(c - 'a' + 'A');
     return s;
-}
-
-std::string Trimmed(const std::string &s)
-{
-    size_t b = 0, e = s.size();
-    while (b < e && static_cast<unsigned char>(s[b]) <= ' ')
-        ++b;
-    while (e > b && static_cast<unsigned char>(s[e - 1]) <= ' ')
-        --e;
-    return s.substr(b, e - b);
 }
 
 bool IsDigit(char c)
@@ -333,7 +324,7 @@ std::string ParseFecha(const std::string &text, TDateTime &workDate, const std::
         size_t start = 0;
         for (int k = 0; k < 3; ++k) {
             size_t slash = args.find('/', start);
-            std::string part = Trimmed(args.substr(start, slash == std::string::npos ? std::string::npos : slash - start));
+            std::string part = Trim(args.substr(start, slash == std::string::npos ? std::string::npos : slash - start));
             if (!part.empty())
                 (part[0] == '+' || part[0] == '-' ? offset[k] : absolute[k]) = StrToInt(part);
             if (slash == std::string::npos)
@@ -657,7 +648,7 @@ std::string ConvertSQLDates(const std::string &condition, bool toISO)
                     if (toISO) {
                         int32_t d, m, y;
                         if (TryStrToInt(parts[0], d) && TryStrToInt(parts[1], m) && TryStrToInt(parts[2], y)) {
-                            if (Trimmed(parts[2]).size() <= 2 && y >= 0 && y < 100)
+                            if (Trim(parts[2]).size() <= 2 && y >= 0 && y < 100)
                                 y += y >= 70 ? 1900 : 2000;
                             out = Printf3("%.4d-%.2d-%.2d", y, m, d);
                         } else {

@@ -1,4 +1,5 @@
 #include "base/variables.h"
+#include "base/strutils.h"
 
 #include "base/valueconversions.h"
 #include "base/zvodatetime.h"
@@ -30,25 +31,6 @@ TVariableTable &Table()
     return table;
 }
 
-std::string UpperAscii(std::string s)
-{
-    for (auto &c : s) {
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
-    }
-    return s;
-}
-
-std::string TrimControl(const std::string &s)
-{
-    size_t b = 0, e = s.size();
-    while (b < e && static_cast<unsigned char>(s[b]) <= ' ')
-        ++b;
-    while (e > b && static_cast<unsigned char>(s[e - 1]) <= ' ')
-        --e;
-    return s.substr(b, e - b);
-}
-
 bool IsNameChar(char c)
 {
     return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
@@ -58,8 +40,8 @@ bool IsNameChar(char c)
 
 void SetVariable(const std::string &name, const std::string &value, TObject *obj)
 {
-    std::string n = UpperAscii(name);
-    std::string line = n + "=" + TrimControl(value);
+    std::string n = UpperCase(name);
+    std::string line = n + "=" + Trim(value);
     TVariableTable &t = Table();
     std::lock_guard<std::mutex> guard(t.lock);
     int i = t.list.IndexOfName(n);
@@ -73,7 +55,7 @@ void SetVariable(const std::string &name, const std::string &value, TObject *obj
 
 std::string GetVariable(const std::string &name)
 {
-    std::string n = UpperAscii(name);
+    std::string n = UpperCase(name);
     TVariableTable &t = Table();
     std::lock_guard<std::mutex> guard(t.lock);
     int i = t.list.IndexOfName(n);

@@ -1,4 +1,5 @@
 #include "base/wordscan.h"
+#include "base/strutils.h"
 
 #include "base/trace.h"
 #include "base/zvoexception.h"
@@ -12,16 +13,6 @@ namespace {
 bool IsBlank(char c)
 {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r';
-}
-
-std::string TrimControl(const std::string &s)
-{
-    size_t b = 0, e = s.size();
-    while (b < e && static_cast<unsigned char>(s[b]) <= ' ')
-        ++b;
-    while (e > b && static_cast<unsigned char>(s[e - 1]) <= ' ')
-        --e;
-    return s.substr(b, e - b);
 }
 
 char Upper(char c)
@@ -319,7 +310,7 @@ std::string TokenizeStr(const std::string &text, const std::string &delimSpec, b
 
     auto emit = [&](std::string tok, int start) {
         if (trim)
-            tok = TrimControl(tok);
+            tok = Trim(tok);
         if (!tok.empty() || keepEmpty)
             tokens.AddObject(tok, new TTokenPos(start));
         if ((maxCount >= 0 && tokens.Count() >= maxCount) || (!stopText.empty() && tok == stopText))
@@ -399,7 +390,7 @@ std::string GetOriginalString(const TStringList &tokens, const std::string &text
     std::string result;
     if (start <= len && end > start)
         result = text.substr(static_cast<size_t>(start - 1), static_cast<size_t>(std::min(end, len + 1) - start));
-    return trim ? TrimControl(result) : result;
+    return trim ? Trim(result) : result;
 }
 
 int IndexOfFrom(const TStringList &list, const std::string &text, int start)

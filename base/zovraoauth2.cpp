@@ -1,4 +1,5 @@
 #include "base/zovraoauth2.h"
+#include "base/strutils.h"
 
 #include "base/textlists.h"
 #include "base/zvodatetime.h"
@@ -64,16 +65,6 @@ std::string Hex(const std::string &bytes)
         out += digits[c & 15];
     }
     return out;
-}
-
-std::string Trim(const std::string &s)
-{
-    size_t b = 0, e = s.size();
-    while (b < e && static_cast<unsigned char>(s[b]) <= ' ')
-        ++b;
-    while (e > b && static_cast<unsigned char>(s[e - 1]) <= ' ')
-        --e;
-    return s.substr(b, e - b);
 }
 
 std::string LowerAscii(std::string s)

@@ -1,4 +1,5 @@
 #include "base/zvoappopt.h"
+#include "base/strutils.h"
 
 #include "base/textlists.h"
 #include "base/variables.h"
@@ -12,13 +13,6 @@
 #include <cctype>
 
 namespace {
-
-std::string UpperAscii(std::string s)
-{
-    for (char &c : s)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return s;
-}
 
 std::string ReplaceAll(std::string s, const std::string &from, const std::string &to)
 {
@@ -108,7 +102,7 @@ void TZvoInstalacion::SetAsString(const std::string &value)
     SetClave({});
     const std::string &c = Conexion();
     size_t sep = c.find_last_of("/\\:");
-    std::string file = sep == std::string::npos ? c : UpperAscii(c.substr(sep + 1));
+    std::string file = sep == std::string::npos ? c : UpperCase(c.substr(sep + 1));
     if (file.compare(0, 3, "KQV") == 0) {
         file = file.substr(3);
         file = file.substr(0, file.find('.'));
@@ -380,7 +374,7 @@ void TZvoAppOpt::MigrateCertificates()
     if (!db || !c || (db->CertNombre().empty() && db->CertNombreFichero().empty()))
         return;
     std::string alias = db->CertNombre(), params;
-    if (UpperAscii(alias.substr(0, 7)) == "FILTRO=") {
+    if (UpperCase(alias.substr(0, 7)) == "FILTRO=") {
         params = "FILTER=" + alias.substr(7);
         alias.clear();
     }

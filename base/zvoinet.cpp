@@ -1,4 +1,5 @@
 #include "base/zvoinet.h"
+#include "base/strutils.h"
 
 #include "base/compressionworker.h"
 #include "base/processutils.h"
@@ -27,36 +28,10 @@ const char *const kCRLF = "\r\n";
 std::mutex defaultsLock;
 TZvoInetDefaults defaults;
 
-std::string Trim(const std::string &s)
-{
-    size_t b = 0, e = s.size();
-    while (b < e && static_cast<unsigned char>(s[b]) <= ' ')
-        ++b;
-    while (e > b && static_cast<unsigned char>(s[e - 1]) <= ' ')
-        --e;
-    return s.substr(b, e - b);
-}
-
-std::string Upper(std::string s)
-{
-    for (char &c : s)
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
-    return s;
-}
-
-std::string Lower(std::string s)
-{
-    for (char &c : s)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return s;
-}
-
 std::string HeaderName(const std::string &line)
 {
     size_t colon = line.find(':');
-    return colon == std::string::npos ? std::string() : Lower(Trim(line.substr(0, colon)));
+    return colon == std::string::npos ? std::string() : LowerCase(Trim(line.substr(0, colon)));
 }
 
 // The value of the first line named Name (any case), for messages.
@@ -253,7 +228,7 @@ UrlParts SplitUrl(const std::string &url)
     get(CURLUPART_PATH, parts.path);
     get(CURLUPART_QUERY, parts.query);
     curl_url_cleanup(u);
-    parts.scheme = Lower(parts.scheme);
+    parts.scheme = LowerCase(parts.scheme);
     return parts;
 }
 
@@ -410,7 +385,7 @@ bool HeadRequest(TZvoInetParams *p)
     curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 10L);
     curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, Lower(p->URL).rfind("https:", 0) == 0 ? "https" : "http,https");
+    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, LowerCase(p->URL).rfind("https:", 0) == 0 ? "https" : "http,https");
     curl_easy_setopt(curl, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
     SetTrust(curl, p->CAFile);
     SetTimeouts(curl, p);
@@ -492,7 +467,7 @@ int TZvoInetParams::GetContentEncoding(const TStringList *headers) const
         return ceIdentity;
     static const std::string kName = "CONTENT-ENCODING:";
     for (int i = 0; i < headers->Count(); ++i) {
-        std::string line = Upper((*headers)[i]);
+        std::string line = UpperCase((*headers)[i]);
         if (line.compare(0, kName.size(), kName) != 0)
             continue;
         std::string value = Trim(line.substr(kName.size()));

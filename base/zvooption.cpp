@@ -1,4 +1,5 @@
 #include "base/zvooption.h"
+#include "base/strutils.h"
 
 #include "base/trace.h"
 #include "base/zvoexception.h"
@@ -189,26 +190,11 @@ bool WriteOrdinal(const QMetaProperty &p, QObject *target, qint64 value)
     return p.write(target, v);
 }
 
-std::string UpperAscii(std::string s)
-{
-    for (char &c : s)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return s;
-}
-
-std::string Trim(const std::string &s)
-{
-    size_t b = s.find_first_not_of(" \t\r\n");
-    if (b == std::string::npos)
-        return {};
-    return s.substr(b, s.find_last_not_of(" \t\r\n") - b + 1);
-}
-
 int EnumKey(const QMetaEnum &e, const std::string &name, bool &ok)
 {
-    std::string u = UpperAscii(Trim(name));
+    std::string u = UpperCase(Trim(name));
     for (int i = 0; i < e.keyCount(); ++i)
-        if (UpperAscii(e.key(i)) == u) {
+        if (UpperCase(e.key(i)) == u) {
             ok = true;
             return e.value(i);
         }

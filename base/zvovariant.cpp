@@ -1,4 +1,5 @@
 #include "base/zvovariant.h"
+#include "base/strutils.h"
 
 #include "base/formatsettings.h"
 #include "base/zvoexception.h"
@@ -43,19 +44,9 @@ std::string TypeName(TVarType t)
     throw EConvertError("Could not convert variant of type (" + TypeName(from) + ") into type (" + to + ")");
 }
 
-std::string Trimmed(const std::string &s)
-{
-    size_t b = 0, e = s.size();
-    while (b < e && static_cast<unsigned char>(s[b]) <= ' ')
-        ++b;
-    while (e > b && static_cast<unsigned char>(s[e - 1]) <= ' ')
-        --e;
-    return s.substr(b, e - b);
-}
-
 bool ParseInt64(const std::string &text, int64_t &out)
 {
-    std::string t = Trimmed(text);
+    std::string t = Trim(text);
     if (t.empty())
         return false;
     errno = 0;
@@ -364,7 +355,7 @@ bool TZvoVariant::AsBoolean() const
     if (type_ == varBoolean)
         return v_.b_;
     if (IsString()) {
-        std::string t = Trimmed(s_);
+        std::string t = Trim(s_);
         for (auto &c : t)
             c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
         if (t == "true")

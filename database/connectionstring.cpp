@@ -1,18 +1,9 @@
 #include "database/connectionstring.h"
+#include "base/strutils.h"
 
 namespace {
 
 // Blanks and control characters, as the run time's Trim removes them.
-std::string TrimName(const std::string &s)
-{
-    size_t b = 0, e = s.size();
-    while (b < e && static_cast<unsigned char>(s[b]) <= ' ')
-        ++b;
-    while (e > b && static_cast<unsigned char>(s[e - 1]) <= ' ')
-        --e;
-    return s.substr(b, e - b);
-}
-
 std::string UpperAscii(std::string s)
 {
     for (char &c : s)
@@ -68,7 +59,7 @@ bool ParseConnectionString(const std::string &ConnectionString, std::string &Ser
 
 std::string QuoteIdentifier(const std::string &Name, bool UpperOnly)
 {
-    const std::string name = TrimName(Name);
+    const std::string name = Trim(Name);
     if (name.empty())
         return name;
     if (IsQuoted(name))
@@ -99,7 +90,7 @@ std::string QuoteIdentifier(const std::string &Name, bool UpperOnly)
 
 std::string UnquoteIdentifier(const std::string &Name)
 {
-    const std::string name = TrimName(Name);
+    const std::string name = Trim(Name);
     if (!IsQuoted(name))
         return UpperAscii(name);
     std::string inner;
