@@ -7,6 +7,8 @@
 #include <QTemporaryDir>
 
 #include <arpa/inet.h>
+#include <ifaddrs.h>
+#include <netdb.h>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -185,5 +187,25 @@ TEST(ProcessUtils, IsLocalIP)
     EXPECT_FALSE(IsLocalIP(""));
     char name[256] = {};
     gethostname(name, sizeof name - 1);
-    EXPECT_TRUE(IsLocalIP(name));
+    addrinfo *res = nullptr;
+    if (getaddrinfo(name, nullptr, nullptr, &res) == 0) {  // a container may not know its own name
+        freeaddrinfo(res);
+        EXPECT_TRUE(IsLocalIP(name));
+    }
+    // An address of one of this computer's interfaces, whatever the host name resolves to.
+    ifaddrs *ifs = nullptr;
+    ASSERT_EQ(getifaddrs(&ifs), 0);
+    std::string own;
+    for (ifaddrs *i = ifs; i && own.empty(); i = i->ifa_next) {
+        if (i->ifa_addr && i->ifa_addr->sa_family == AF_INET) {
+            char buf[INET_ADDRSTRLEN];
+            inet_ntop(AF_INET, &reinterpret_cast<sockaddr_in *>(i->ifa_addr)->sin_addr, buf, sizeof buf);
+            if (std::string(buf) != "127.0.0.1")
+                own = buf;
+        }
+    }
+    freeifaddrs(ifs);
+    if (!own.empty()) {
+        EXPECT_TRUE(IsLocalIP(own)) << own;
+    }
 }
