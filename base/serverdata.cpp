@@ -42,23 +42,6 @@ void SplitPath(TServerData &sd, const std::string &path, char sep)
         AddParam(sd, "CARPETA=" + folder);
 }
 
-// A URL for the trace: the password never goes there.
-std::string MaskUrl(const std::string &url)
-{
-    size_t schemeEnd = url.find("://");
-    if (schemeEnd == std::string::npos)
-        return url;
-    size_t start = schemeEnd + 3;
-    size_t end = url.find_first_of("/?", start);
-    size_t at = url.rfind('@', end == std::string::npos ? std::string::npos : end);
-    if (at == std::string::npos || at < start)
-        return url;
-    size_t colon = url.find(':', start);
-    if (colon == std::string::npos || colon > at)
-        return url;
-    return url.substr(0, colon + 1) + "***" + url.substr(at);
-}
-
 std::string StripSeparators(std::string s, char sep)
 {
     char other = sep == '/' ? '\\' : '/';
@@ -188,7 +171,7 @@ bool TServerData::Cambiado() const
 
 std::unique_ptr<TServerData> UrlToServerData(const std::string &url)
 {
-    Trace(tlTrace, "UrlToServerData(" + MaskUrl(url) + ")...");
+    Trace(tlTrace, "UrlToServerData(" + MaskUrlPassword(url) + ")...");
     auto sd = std::make_unique<TServerData>();
     size_t schemeEnd = url.find("://");
     if (schemeEnd != std::string::npos) {
@@ -308,6 +291,22 @@ std::string ServerDataToUrl(const TServerData &server, const std::string &fileNa
         if (!query.empty())
             result += query.front() == '?' ? query : "?" + query;
     }
-    Trace(tlTrace, "...ServerDataToUrl: " + MaskUrl(result));
+    Trace(tlTrace, "...ServerDataToUrl: " + MaskUrlPassword(result));
     return result;
+}
+
+std::string MaskUrlPassword(const std::string &url)
+{
+    size_t scheme = url.find("://");
+    if (scheme == std::string::npos)
+        return url;
+    size_t start = scheme + 3;
+    size_t end = url.find_first_of("/?#", start);
+    size_t at = url.rfind('@', end == std::string::npos ? std::string::npos : end);
+    if (at == std::string::npos || at < start)
+        return url;
+    size_t colon = url.find(':', start);
+    if (colon == std::string::npos || colon > at)
+        return url;
+    return url.substr(0, colon + 1) + "***" + url.substr(at);
 }

@@ -85,3 +85,6 @@ private:
 std::unique_ptr<TServerData> UrlToServerData(const std::string &url);
 // The URL (or folder path) of FileName on the server.
 std::string ServerDataToUrl(const TServerData &server, const std::string &fileName);
+
+// The address as traces and messages show it: a password inside it becomes "***".
+std::string MaskUrlPassword(const std::string &url);

@@ -1,4 +1,5 @@
 #include "base/zvoinet.h"
+#include "base/serverdata.h"
 #include "base/strutils.h"
 
 #include "base/compressionworker.h"
@@ -41,23 +42,6 @@ std::string AnyCaseHeader(const TStringList &headers, const std::string &name)
         if (HeaderName(headers[i]) == name)
             return Trim(headers[i].substr(headers[i].find(':') + 1));
     return {};
-}
-
-// The address as traces and messages show it: a password inside it is masked.
-std::string ShownUrl(const std::string &url)
-{
-    size_t scheme = url.find("://");
-    if (scheme == std::string::npos)
-        return url;
-    size_t start = scheme + 3;
-    size_t end = url.find_first_of("/?#", start);
-    size_t at = url.rfind('@', end == std::string::npos ? std::string::npos : end);
-    if (at == std::string::npos || at < start)
-        return url;
-    size_t colon = url.find(':', start);
-    if (colon == std::string::npos || colon > at)
-        return url;
-    return url.substr(0, colon + 1) + "***" + url.substr(at);
 }
 
 bool IsSecretHeader(const std::string &line)
@@ -213,7 +197,7 @@ UrlParts SplitUrl(const std::string &url)
     CURLUcode rc = curl_url_set(u, CURLUPART_URL, url.c_str(), 0);
     if (rc != CURLUE_OK) {
         curl_url_cleanup(u);
-        RaiseLastError("GetInetResourceWIN - No se puede analizar la url \"" + ShownUrl(url) + "\"", rc, curl_url_strerror(rc));
+        RaiseLastError("GetInetResourceWIN - No se puede analizar la url \"" + MaskUrlPassword(url) + "\"", rc, curl_url_strerror(rc));
     }
     auto get = [&](CURLUPart part, std::string &out) {
         char *s = nullptr;
@@ -367,7 +351,7 @@ bool HeadRequest(TZvoInetParams *p)
     std::string headerText = HeaderText(p->RequestHeaders, false);
     std::string shown = HeaderText(p->RequestHeaders, true);
     Trace(tlTrace, "Headers: >" + shown + "<");
-    p->RequestLog = "InternetOpenURL " + ShownUrl(p->URL) + kCRLF + "HEADERS:" + kCRLF + shown;
+    p->RequestLog = "InternetOpenURL " + MaskUrlPassword(p->URL) + kCRLF + "HEADERS:" + kCRLF + shown;
 
     char errbuf[CURL_ERROR_SIZE] = "";
     Transfer t;
@@ -395,7 +379,7 @@ bool HeadRequest(TZvoInetParams *p)
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, nullptr);
     curl_slist_free_all(list);
     if (rc != CURLE_OK)
-        RaiseLastError("Error " + std::to_string(static_cast<int>(rc)) + " al abrir la URL " + ShownUrl(p->URL) + ".", rc,
+        RaiseLastError("Error " + std::to_string(static_cast<int>(rc)) + " al abrir la URL " + MaskUrlPassword(p->URL) + ".", rc,
                        CurlText(rc, errbuf));
     long code = 0;
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &code);
@@ -407,11 +391,11 @@ bool HeadRequest(TZvoInetParams *p)
     if (status == "200" || p->IsAcceptedCode(status))
         result = true;
     else if (status == "401")
-        p->ErrorText = "No tiene privilegios para acceder la url " + ShownUrl(p->URL) + " (resultado 401).";
+        p->ErrorText = "No tiene privilegios para acceder la url " + MaskUrlPassword(p->URL) + " (resultado 401).";
     else if (status == "404")
-        p->ErrorText = "Error " + status + " en la petición a la url \"" + ShownUrl(p->URL) + "\".";
+        p->ErrorText = "Error " + status + " en la petición a la url \"" + MaskUrlPassword(p->URL) + "\".";
     else
-        p->ErrorText = "Error " + status + " al acceder a la url \"" + ShownUrl(p->URL) + "\".";
+        p->ErrorText = "Error " + status + " al acceder a la url \"" + MaskUrlPassword(p->URL) + "\".";
     return Finish(p, result);
 }
 
@@ -548,7 +532,7 @@ bool GetInetResource(TZvoInetParams *p)
 {
     if (p->Method == "GET" || p->Method == "POST" || p->Method == "HEAD")
         return GetInetResourceWIN(p);
-    Trace(tlTrace, "GetInetResource(" + ShownUrl(p->URL) + ")...");
+    Trace(tlTrace, "GetInetResource(" + MaskUrlPassword(p->URL) + ")...");
     if (p->RequestBody && p->GetContentEncoding(&p->RequestHeaders) == ceOther)
         throw EZvoError("Tipo de compresión de salida desconocida");
     Trace(tlTrace, ">>>>> Request >>>>>");
@@ -556,12 +540,12 @@ bool GetInetResource(TZvoInetParams *p)
     try {
         path = SplitUrl(p->URL).path;
     } catch (const EZvoError &) {
-        path = ShownUrl(p->URL);
+        path = MaskUrlPassword(p->URL);
     }
     Trace(tlTrace, p->Method + " " + path + " HTTP/1.1");
-    p->ErrorText = "GetInetResource(" + ShownUrl(p->URL) + "): método " + p->Method + " no soportado.";
+    p->ErrorText = "GetInetResource(" + MaskUrlPassword(p->URL) + "): método " + p->Method + " no soportado.";
     Trace(tlWarning, "GetInetResource excepción: " + p->ErrorText);
-    Trace(tlWarning, "...GetInetResource: No se puede bajar la url '" + ShownUrl(p->URL) + "'.");
+    Trace(tlWarning, "...GetInetResource: No se puede bajar la url '" + MaskUrlPassword(p->URL) + "'.");
     if (p->RaiseOnError)
         throw EZvoError(p->ErrorText);
     return false;
@@ -569,7 +553,7 @@ bool GetInetResource(TZvoInetParams *p)
 
 bool GetInetResourceWIN(TZvoInetParams *p)
 {
-    Trace(tlTrace, "GetInetResourceWIN(" + ShownUrl(p->URL) + ", " + p->Method + ")...");
+    Trace(tlTrace, "GetInetResourceWIN(" + MaskUrlPassword(p->URL) + ", " + p->Method + ")...");
     if (p->Method != "GET" && p->Method != "POST" && p->Method != "HEAD")
         throw EZvoError("GetInetResourceWIN: método " + p->Method + " no implementado para la librería WinInet.");
     if (p->Method == "HEAD")
@@ -582,7 +566,7 @@ bool GetInetResourceWIN(TZvoInetParams *p)
         throw EZvoError("GetInetResourceWIN - El certificado " + (c.AliasName().empty() ? c.FileName() : c.AliasName()) +
                         " no tiene clave privada.");
 
-    Trace(tlTrace, "GetInetResourceWIN - conectar con \"" + ShownUrl(p->URL) + "\"...");
+    Trace(tlTrace, "GetInetResourceWIN - conectar con \"" + MaskUrlPassword(p->URL) + "\"...");
     UrlParts url = SplitUrl(p->URL);
     CURL *curl = AcquireHandle();
     if (!curl)
@@ -698,9 +682,9 @@ bool GetInetResourceWIN(TZvoInetParams *p)
         std::string text = CurlText(rc, errbuf);
         if (cert.found && TlsAlert(errbuf))
             RaiseLastError("GetInetResourceWIN - No se ha designado ningún certificado para el acceso a la web \"" +
-                               ShownUrl(p->URL) + "\"",
+                               MaskUrlPassword(p->URL) + "\"",
                            rc, text);
-        RaiseLastError("GetInetResourceWIN - Error en HttpSendRequest (1) al acceder la URL \"" + ShownUrl(p->URL) +
+        RaiseLastError("GetInetResourceWIN - Error en HttpSendRequest (1) al acceder la URL \"" + MaskUrlPassword(p->URL) +
                            "\" con el método " + p->Method,
                        rc, text);
     }
@@ -715,11 +699,11 @@ bool GetInetResourceWIN(TZvoInetParams *p)
     if (status == "200" || p->IsAcceptedCode(status))
         result = true;
     else if (status == "401")
-        p->ErrorText = "No tiene privilegios para acceder la url \"" + ShownUrl(p->URL) + "\" (resultado " + status + ").";
+        p->ErrorText = "No tiene privilegios para acceder la url \"" + MaskUrlPassword(p->URL) + "\" (resultado " + status + ").";
     else if (status == "404")
-        p->ErrorText = "No se ha encontrado la url \"" + ShownUrl(p->URL) + "\" (resultado " + status + ").";
+        p->ErrorText = "No se ha encontrado la url \"" + MaskUrlPassword(p->URL) + "\" (resultado " + status + ").";
     else
-        p->ErrorText = "Error " + status + " en la petición a la url \"" + ShownUrl(p->URL) + "\".";
+        p->ErrorText = "Error " + status + " en la petición a la url \"" + MaskUrlPassword(p->URL) + "\".";
 
     p->ResponseHeaders.Clear();
     for (const auto &line : t.headerLines)

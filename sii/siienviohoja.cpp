@@ -322,7 +322,6 @@ void TSiiEnvioHoja::Enviar(const TSiiHoja &hoja)
                                        : "¡Envío de PRUEBA!\r\n¿Enviar datos al servidor de pruebas de hacienda?"))
         return;
 
-    const std::string nroHoja = std::to_string(hoja.NroHoja);
     bool committed = false;
     try {
         auto db = formTransaction_->DefaultDatabase();
@@ -332,10 +331,7 @@ void TSiiEnvioHoja::Enviar(const TSiiHoja &hoja)
         auto tr = NuevaTransaccion(db);
         TIBSQL guardar(db, tr), partes(db, tr);
 
-        guardar.SetSQL(kInsertBloqueo);
-        guardar.ParamByName("NRO_HOJA").SetAsInteger(hoja.NroHoja);
-        guardar.ExecQuery();
-        tr->CommitRetaining();
+        Bloquear(*tr, guardar, hoja.NroHoja);
 
         std::exception_ptr failure;
         try {
@@ -511,6 +507,14 @@ void TSiiEnvioHoja::DeshacerParte(TIBTransaction &transaction, bool publicado)
     }
 }
 
+void TSiiEnvioHoja::Bloquear(TIBTransaction &transaction, TIBSQL &query, int nroHoja)
+{
+    query.SetSQL(kInsertBloqueo);
+    query.ParamByName("NRO_HOJA").SetAsInteger(nroHoja);
+    query.ExecQuery();
+    transaction.CommitRetaining();
+}
+
 void TSiiEnvioHoja::Desbloquear(TIBTransaction &transaction, TIBSQL &query, int nroHoja, bool retaining,
                                 std::exception_ptr &failure)
 {
@@ -574,10 +578,7 @@ void TSiiEnvioHoja::Consultar(const TSiiHoja &hoja)
         auto tr = NuevaTransaccion(db);
         TIBSQL guardar(db, tr), aux(db, tr);
 
-        guardar.SetSQL(kInsertBloqueo);
-        guardar.ParamByName("NRO_HOJA").SetAsInteger(hoja.NroHoja);
-        guardar.ExecQuery();
-        tr->CommitRetaining();
+        Bloquear(*tr, guardar, hoja.NroHoja);
 
         std::exception_ptr failure;
         {

@@ -92,6 +92,8 @@ private:
     static void PrepararFila(TIBSQL &ids, TIBSQL &guardar, int nroHoja, const TTipo &tipo, const std::string &peticion);
     // Undoes what a failed part left pending; a request that was posted stays stored.
     static void DeshacerParte(TIBTransaction &transaction, bool publicado);
+    // Inserts the lock row and commits it with retaining; the database refuses a second one.
+    static void Bloquear(TIBTransaction &transaction, TIBSQL &query, int nroHoja);
     // Deletes the lock row and commits (with retaining when asked); a failure becomes Failure
     // unless an earlier one is there already, which is then the one told.
     void Desbloquear(TIBTransaction &transaction, TIBSQL &query, int nroHoja, bool retaining, std::exception_ptr &failure);
