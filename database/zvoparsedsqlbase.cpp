@@ -132,7 +132,9 @@ std::string TZvoParsedSQLBase::JoinParts(const std::vector<TPart> &parts, const 
     for (const TPart &p : parts) {
         if (p.text.empty())
             continue;
-        if (!s.empty())
+        // A part whose line comment already ends in a line break needs no delimiter: adding one
+        // would make the rebuilt text differ from itself when it is analysed again.
+        if (!s.empty() && s.back() != '\n')
             s += openComment && delimiter.find('\n') == std::string::npos ? std::string("\n") : delimiter;
         s += p.text;
         openComment = p.openComment;

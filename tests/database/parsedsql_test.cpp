@@ -263,7 +263,7 @@ TEST(TZvoParsedSQLTest, TrailingLineCommentDoesNotSwallowTheItems)
         {"SELECT A FROM T WHERE X = 1 --", zvoItemWhere, true, "SELECT A FROM T WHERE (B > 2)"},
         {"SELECT A FROM T ORDER BY A --1", zvoItemOrderBy, false, "SELECT A FROM T ORDER BY A --1\n,B > 2"},
         {"SELECT A FROM T ORDER BY A -- x", zvoItemOrderBy, true, "SELECT A FROM T ORDER BY B > 2"},
-        {"SELECT A FROM T -- x\nORDER BY A", zvoItemWhere, false, "SELECT A FROM T -- x\n WHERE (B > 2) ORDER BY A"},
+        {"SELECT A FROM T -- x\nORDER BY A", zvoItemWhere, false, "SELECT A FROM T -- x\nWHERE (B > 2) ORDER BY A"},
         {"SELECT A FROM T UNION SELECT B FROM U -- x", zvoItemOrderBy, false,
          "SELECT A FROM T UNION SELECT B FROM U -- x\nORDER BY B > 2"},
     };
