@@ -47,7 +47,7 @@ if [ -n "$(ls tests/fuzz/fuzz_*.cpp 2>/dev/null)" ]; then
     work="$(mktemp -d)"
     [ -d "$corpus" ] && cp -r "$corpus/." "$work/" 2>/dev/null || true
     if (cd build-fuzz && ASAN_OPTIONS=detect_leaks=1 QT_QPA_PLATFORM=offscreen \
-          "tests/fuzz/$name" -max_total_time="$fuzz_seconds" -timeout=10 -rss_limit_mb=2048 \
+          "tests/fuzz/$name" -seed="${ZVO_FUZZ_SEED:-1}" -max_total_time="$fuzz_seconds" -timeout=10 -rss_limit_mb=2048 \
           -print_final_stats=0 "$work" >"$work.log" 2>&1); then
       passed=$((passed + 1))
     else
