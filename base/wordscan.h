@@ -43,7 +43,7 @@ public:
 // Start position of token Index, 0 when the entry carries none.
 int TokenStart(const TStringList &tokens, int index);
 
-// Splits Text into Tokens after the delimiter specification (entries like "0: = \t\n\r" joined
+// Splits Text into Tokens after the delimiter list (entries like "0: = \t\n\r" joined
 // by ";": type 0 separates, 1 separates and is a token itself, 2 stops; marker ":" takes the
 // characters as written, ")" lets each delimiter absorb white space; "c=xyz" makes one
 // delimiter named c of the characters xyz). Strings and comments of the KeepKinds flags stay

@@ -26,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (mode % 6 < 5) {
         spec = kSpecs[mode % 6];
     } else {
-        // The specification itself comes from the input, up to the first line feed.
+        // The delimiter list itself comes from the input, up to the first line feed.
         size_t lf = input.find('\n');
         spec = input.substr(0, lf);
         text = lf == std::string::npos ? std::string() : input.substr(lf + 1);
