@@ -77,6 +77,32 @@ TZvoVariant MakeValues(const T &...values)
     return a;
 }
 
+// The window's transaction as SII_GEN_XML needs it: started here when it was not running,
+// and then ended here too.
+class TTransaccionPrestada {
+public:
+    explicit TTransaccionPrestada(const std::shared_ptr<TIBTransaction> &tr) : tr_(tr), started_(!tr->InTransaction())
+    {
+        if (started_)
+            tr_->StartTransaction();
+    }
+    ~TTransaccionPrestada()
+    {
+        try {
+            if (started_ && tr_->InTransaction())
+                tr_->Commit();
+        } catch (const std::exception &e) {
+            TraceSafe(tlError, std::string("TSiiEnvioHoja: ") + e.what());
+        }
+    }
+    TTransaccionPrestada(const TTransaccionPrestada &) = delete;
+    TTransaccionPrestada &operator=(const TTransaccionPrestada &) = delete;
+
+private:
+    std::shared_ptr<TIBTransaction> tr_;
+    bool started_;
+};
+
 // Adds the time of a scope to a counter.
 class TCronometro {
 public:
@@ -325,8 +351,7 @@ void TSiiEnvioHoja::Enviar(const TSiiHoja &hoja)
     bool committed = false;
     try {
         auto db = formTransaction_->DefaultDatabase();
-        if (!formTransaction_->InTransaction())
-            formTransaction_->StartTransaction();
+        TTransaccionPrestada form(formTransaction_);
         TIBSQL genXml(db, formTransaction_);
         auto tr = NuevaTransaccion(db);
         TIBSQL guardar(db, tr), partes(db, tr);
@@ -757,8 +782,7 @@ void TSiiEnvioHoja::CrearXml(const TSiiHoja &hoja)
 
     try {
         auto db = formTransaction_->DefaultDatabase();
-        if (!formTransaction_->InTransaction())
-            formTransaction_->StartTransaction();
+        TTransaccionPrestada form(formTransaction_);
         TIBSQL genXml(db, formTransaction_);
         auto tr = NuevaTransaccion(db);
         TIBSQL partes(db, tr);

@@ -229,6 +229,7 @@ TEST_F(SiiEnvioTest, LargeSheetGoesInPartsAndEveryRequestAndAnswerIsStored)
     EXPECT_EQ(ventana.resultados, std::vector<std::string>{"NRO_HOJA=1"});
     EXPECT_EQ(ventana.deshabilitadas, 0);
     EXPECT_FALSE(envio->Enviando());
+    EXPECT_FALSE(formTr->InTransaction());  // started for the submission, so ended by it
     EXPECT_TRUE(ventana.Preguntado("¡Envío de PRUEBA!\r\n¿Enviar datos al servidor de pruebas de hacienda?"));
 }
 
@@ -500,6 +501,7 @@ TEST_F(SiiEnvioTest, RequestFilesAreWrittenPartByPart)
     EXPECT_EQ(sii.Requests().size(), 0u);
     EXPECT_EQ(Resultados().size(), 0u);
     EXPECT_EQ(ventana.deshabilitadas, 0);
+    EXPECT_FALSE(formTr->InTransaction());
     EXPECT_TRUE(ventana.Preguntado("¡Crear XML de PRUEBA!\r\n¿Seguir?"));
 }
 
