@@ -332,11 +332,26 @@ std::string TSiiEnvioHoja::LeerPeticion(TIBSQL &query, TZvoVariant &lastLine, bo
     return peticion;
 }
 
-void TSiiEnvioHoja::Fin(const TSiiHoja &hoja, bool abrirResultados)
+template <typename Body>
+void TSiiEnvioHoja::ConFin(const TSiiHoja &hoja, const bool &abrirResultados, Body &&body)
 {
-    if (abrirResultados)
-        ventana_.AbrirResultados("NRO_HOJA=" + std::to_string(hoja.NroHoja));
-    ventana_.RefrescarHoja();
+    auto fin = [&] {
+        if (abrirResultados)
+            ventana_.AbrirResultados("NRO_HOJA=" + std::to_string(hoja.NroHoja));
+        ventana_.RefrescarHoja();
+    };
+    try {
+        body();
+    } catch (...) {
+        // The error being told wins over one of the end.
+        try {
+            fin();
+        } catch (const std::exception &e) {
+            TraceSafe(tlError, std::string("TSiiEnvioHoja: ") + e.what());
+        }
+        throw;
+    }
+    fin();
 }
 
 void TSiiEnvioHoja::Enviar(const TSiiHoja &hoja)
@@ -349,7 +364,7 @@ void TSiiEnvioHoja::Enviar(const TSiiHoja &hoja)
         return;
 
     bool committed = false;
-    try {
+    ConFin(hoja, committed, [&] {
         auto db = formTransaction_->DefaultDatabase();
         TTransaccionPrestada form(formTransaction_);
         TIBSQL genXml(db, formTransaction_);
@@ -493,15 +508,7 @@ void TSiiEnvioHoja::Enviar(const TSiiHoja &hoja)
         ventana_.SetTextoEstado("");
         if (failure)
             std::rethrow_exception(failure);
-    } catch (...) {
-        try {
-            Fin(hoja, committed);
-        } catch (const std::exception &e) {
-            TraceSafe(tlError, std::string("TSiiEnvioHoja: ") + e.what());
-        }
-        throw;
-    }
-    Fin(hoja, committed);
+    });
 }
 
 void TSiiEnvioHoja::PrepararFila(TIBSQL &ids, TIBSQL &guardar, int nroHoja, const TTipo &tipo, const std::string &peticion)
@@ -594,7 +601,7 @@ void TSiiEnvioHoja::Consultar(const TSiiHoja &hoja)
 
     bool recibido = false;     // an answer was committed
     bool contestado = false;   // the service answered at least once
-    try {
+    ConFin(hoja, recibido, [&] {
         auto db = formTransaction_->DefaultDatabase();
         bool formActiva = formTransaction_->InTransaction();
         if (!formActiva)
@@ -753,15 +760,7 @@ void TSiiEnvioHoja::Consultar(const TSiiHoja &hoja)
         }
         if (failure)
             std::rethrow_exception(failure);
-    } catch (...) {
-        try {
-            Fin(hoja, recibido);
-        } catch (const std::exception &e) {
-            TraceSafe(tlError, std::string("TSiiEnvioHoja: ") + e.what());
-        }
-        throw;
-    }
-    Fin(hoja, recibido);
+    });
     if (recibido && !contestado)
         throw EZvoError("El servicio web no ha contestado a ninguna consulta: la hoja " + std::to_string(hoja.NroHoja) +
                         " no se ha confirmado.");

@@ -98,7 +98,10 @@ private:
     // unless an earlier one is there already, which is then the one told.
     void Desbloquear(TIBTransaction &transaction, TIBSQL &query, int nroHoja, bool retaining, std::exception_ptr &failure);
     static void DesbloquearAparte(TIBTransaction &transaction, int nroHoja) noexcept;
-    void Fin(const TSiiHoja &hoja, bool abrirResultados);
+    // Runs Body, then the end of a submission or query whatever happened: the results viewer
+    // when AbrirResultados is set by then, and the refresh of the sheet.
+    template <typename Body>
+    void ConFin(const TSiiHoja &hoja, const bool &abrirResultados, Body &&body);
 
     std::shared_ptr<TIBTransaction> formTransaction_;
     ISiiVentanaEnvio &ventana_;
