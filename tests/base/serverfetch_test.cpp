@@ -148,16 +148,7 @@ class FtpFetchTest : public FetchTest {
 protected:
     std::unique_ptr<TLocalFtpServer> StartFtp(bool explicitTls, bool implicitTls)
     {
-        TLocalFtpServer::Config c;
-        c.root = root;
-        c.tls = explicitTls;
-        c.implicitTls = implicitTls;
-        c.certPem = tls.server.CertPem();
-        c.keyPem = tls.server.KeyPem();
-        auto s = std::make_unique<TLocalFtpServer>(c);
-        if (!s->Start(why))
-            return nullptr;
-        return s;
+        return TLocalFtpServer::StartFor(root, explicitTls, implicitTls, tls.server.CertPem(), tls.server.KeyPem(), why);
     }
     std::string why;
 };

@@ -31,16 +31,7 @@ protected:
 
     std::unique_ptr<TLocalFtpServer> StartServer(bool explicitTls, bool implicitTls)
     {
-        TLocalFtpServer::Config c;
-        c.root = root;
-        c.tls = explicitTls;
-        c.implicitTls = implicitTls;
-        c.certPem = tls.server.CertPem();
-        c.keyPem = tls.server.KeyPem();
-        auto s = std::make_unique<TLocalFtpServer>(c);
-        if (!s->Start(why))
-            return nullptr;
-        return s;
+        return TLocalFtpServer::StartFor(root, explicitTls, implicitTls, tls.server.CertPem(), tls.server.KeyPem(), why);
     }
 
     QTemporaryDir dir;

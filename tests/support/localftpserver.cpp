@@ -110,3 +110,19 @@ void TLocalFtpServer::Stop()
     ::waitpid(static_cast<pid_t>(pid_), &status, 0);
     pid_ = -1;
 }
+
+std::unique_ptr<TLocalFtpServer> TLocalFtpServer::StartFor(const std::string &root, bool explicitTls, bool implicitTls,
+                                                           const std::string &certPem, const std::string &keyPem,
+                                                           std::string &why)
+{
+    Config c;
+    c.root = root;
+    c.tls = explicitTls;
+    c.implicitTls = implicitTls;
+    c.certPem = certPem;
+    c.keyPem = keyPem;
+    auto s = std::make_unique<TLocalFtpServer>(c);
+    if (!s->Start(why))
+        return nullptr;
+    return s;
+}

@@ -4,6 +4,7 @@
 // Where vsftpd is missing or cannot start, Start says why and the test skips.
 #include <QTemporaryDir>
 
+#include <memory>
 #include <string>
 
 class TLocalFtpServer {
@@ -22,6 +23,11 @@ public:
 
     // True once the server accepts connections; otherwise Why says what failed.
     bool Start(std::string &why);
+    // A started server for Root with the given TLS modes and certificate; null (and Why) when
+    // it cannot start here.
+    static std::unique_ptr<TLocalFtpServer> StartFor(const std::string &root, bool explicitTls, bool implicitTls,
+                                                     const std::string &certPem, const std::string &keyPem,
+                                                     std::string &why);
     void Stop();
     int Port() const { return port_; }
 
