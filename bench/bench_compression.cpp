@@ -1,6 +1,6 @@
 // Our compression worker beside plain zlib on the same texts, in the same run.
 // The worker runs on its own thread, so every case is timed in wall-clock time.
-#include "base/compressionworker.h"
+#include "base/system/compressionworker.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,9 +1,9 @@
 // Reading 200,000 rows of 10 mixed columns through TIBSQL beside a bare isc_dsql_fetch loop
 // that does the same work with the values (numbers summed, texts copied, dates converted),
 // on the same embedded database in the same run. BM_FetchRatio gives our rate over the bare one.
-#include "platform/ibdatabase.h"
-#include "platform/ibsql.h"
-#include "platform/ibtransaction.h"
+#include "platform/firebird/ibdatabase.h"
+#include "platform/firebird/ibsql.h"
+#include "platform/firebird/ibtransaction.h"
 
 #include <benchmark/benchmark.h>
 #include <ibase.h>

@@ -1,7 +1,7 @@
 // Posting SOAP requests of 100 KiB with a client certificate to a local HTTPS server: through
 // GetInetResource, as the submission posts them, beside a bare libcurl loop that reuses one
 // handle (the best this transport can do), in the same run against the same server.
-#include "base/zvoinet.h"
+#include "base/net/zvoinet.h"
 #include "support/localhttpserver.h"
 #include "support/tlstestsetup.h"
 

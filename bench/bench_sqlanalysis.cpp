@@ -3,8 +3,8 @@
 // the statement rebuilt, beside Firebird preparing the same statements (isc_dsql_prepare,
 // columns described) on an embedded database in the same run. Every grid pays both, so the
 // analysis should cost at most half of the engine's prepare.
-#include "database/zvoparsedsql.h"
-#include "database/zvosqltokenlist.h"
+#include "database/sql/zvoparsedsql.h"
+#include "database/sql/zvosqltokenlist.h"
 
 #include <benchmark/benchmark.h>
 #include <ibase.h>

@@ -1,10 +1,10 @@
 // A 10,000-record register sheet sent to the local SII service in one request, timed in
 // parts: the database's procedures, the post, the import of the answer and the storage.
-#include "base/zvocert.h"
-#include "base/zvoinet.h"
-#include "platform/ibdatabase.h"
-#include "platform/ibsql.h"
-#include "platform/ibtransaction.h"
+#include "base/security/zvocert.h"
+#include "base/net/zvoinet.h"
+#include "platform/firebird/ibdatabase.h"
+#include "platform/firebird/ibsql.h"
+#include "platform/firebird/ibtransaction.h"
 #include "sii/siienviohoja.h"
 #include "support/siiservice.h"
 #include "support/testdb.h"

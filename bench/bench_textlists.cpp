@@ -1,9 +1,9 @@
 // StringToList over a parameter text of the size the option and connection strings reach,
 // with the trace threshold above its detail lines (as in use) and with them written to a file:
 // the detail must cost nothing while it is filtered out.
-#include "base/textlists.h"
-#include "base/trace.h"
-#include "base/zvostringlist.h"
+#include "base/text/textlists.h"
+#include "base/core/trace.h"
+#include "base/core/zvostringlist.h"
 
 #include <benchmark/benchmark.h>
 

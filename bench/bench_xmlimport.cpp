@@ -2,13 +2,13 @@
 // prepared INSERT loop of the same rows in one transaction on the same database, in the
 // same run. Both empty table XML first, as the import does, and both commit at the end.
 // The import's figure includes reading the XML; the bare loop gets its rows ready-made.
-#include "database/xmlanswerdocument.h"
-#include "database/xmlimport.h"
+#include "database/xml/xmlanswerdocument.h"
+#include "database/xml/xmlimport.h"
 
-#include "platform/ibdatabase.h"
-#include "platform/ibscript.h"
-#include "platform/ibsql.h"
-#include "platform/ibtransaction.h"
+#include "platform/firebird/ibdatabase.h"
+#include "platform/firebird/ibscript.h"
+#include "platform/firebird/ibsql.h"
+#include "platform/firebird/ibtransaction.h"
 
 #include <benchmark/benchmark.h>
 #include <ibase.h>

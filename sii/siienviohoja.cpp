@@ -1,15 +1,15 @@
 #include "sii/siienviohoja.h"
 
-#include "base/processutils.h"
-#include "base/trace.h"
-#include "base/zvocert.h"
-#include "base/zvoexception.h"
-#include "base/zvoinet.h"
-#include "database/procedurerunner.h"
-#include "database/xmlimport.h"
-#include "platform/ibdatabase.h"
-#include "platform/ibsql.h"
-#include "platform/ibtransaction.h"
+#include "base/system/processutils.h"
+#include "base/core/trace.h"
+#include "base/security/zvocert.h"
+#include "base/core/zvoexception.h"
+#include "base/net/zvoinet.h"
+#include "database/access/procedurerunner.h"
+#include "database/xml/xmlimport.h"
+#include "platform/firebird/ibdatabase.h"
+#include "platform/firebird/ibsql.h"
+#include "platform/firebird/ibtransaction.h"
 
 #include <QBuffer>
 

@@ -1,5 +1,5 @@
 #pragma once
-#include "base/zvovariant.h"
+#include "base/core/zvovariant.h"
 #include "sii/siiventanaenvio.h"
 
 #include <cstdint>

@@ -1,5 +1,5 @@
-#include "base/compressionworker.h"
-#include "base/zvoexception.h"
+#include "base/system/compressionworker.h"
+#include "base/core/zvoexception.h"
 #include "support/tracecapture.h"
 
 #include <gtest/gtest.h>

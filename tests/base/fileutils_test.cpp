@@ -1,5 +1,5 @@
-#include "base/fileutils.h"
-#include "base/zvoexception.h"
+#include "base/system/fileutils.h"
+#include "base/core/zvoexception.h"
 #include "support/tracecapture.h"
 #include "zvoversion.h"
 

@@ -1,5 +1,5 @@
-#include "base/formatsettings.h"
-#include "base/zvoexception.h"
+#include "base/core/formatsettings.h"
+#include "base/core/zvoexception.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #define OPENSSL_SUPPRESS_DEPRECATED  // the reference implementations below are the legacy ones
-#include "base/blowfish.h"
-#include "base/md4.h"
-#include "base/passwordcrypt.h"
-#include "base/zvoexception.h"
+#include "base/security/blowfish.h"
+#include "base/security/md4.h"
+#include "base/security/passwordcrypt.h"
+#include "base/core/zvoexception.h"
 #include "support/tracecapture.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
-#include "base/processutils.h"
-#include "base/zvoexception.h"
+#include "base/system/processutils.h"
+#include "base/core/zvoexception.h"
 #include "support/tracecapture.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
-#include "base/serverdata.h"
-#include "base/zovraoauth2.h"
-#include "base/zvoexception.h"
+#include "base/net/serverdata.h"
+#include "base/net/zovraoauth2.h"
+#include "base/core/zvoexception.h"
 #include "support/tracecapture.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
-#include "base/serverfetch.h"
+#include "base/net/serverfetch.h"
 
-#include "base/zvoexception.h"
-#include "base/zvoftpclient.h"
-#include "base/zvoinet.h"
+#include "base/core/zvoexception.h"
+#include "base/net/zvoftpclient.h"
+#include "base/net/zvoinet.h"
 #include "support/localftpserver.h"
 #include "support/localhttpserver.h"
 #include "support/tlstestsetup.h"

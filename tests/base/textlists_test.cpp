@@ -1,6 +1,6 @@
-#include "base/textlists.h"
-#include "base/zvoexception.h"
-#include "base/zvostringlist.h"
+#include "base/text/textlists.h"
+#include "base/core/zvoexception.h"
+#include "base/core/zvostringlist.h"
 #include "support/tracecapture.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
-#include "base/trace.h"
-#include "base/zvoexception.h"
+#include "base/core/trace.h"
+#include "base/core/zvoexception.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "base/valueconversions.h"
-#include "base/formatsettings.h"
-#include "base/zvoexception.h"
+#include "base/text/valueconversions.h"
+#include "base/core/formatsettings.h"
+#include "base/core/zvoexception.h"
 #include "support/tracecapture.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
-#include "base/variables.h"
-#include "base/valueconversions.h"
-#include "base/zvodatetime.h"
-#include "base/zvoexception.h"
-#include "base/zvoobject.h"
+#include "base/text/variables.h"
+#include "base/text/valueconversions.h"
+#include "base/core/zvodatetime.h"
+#include "base/core/zvoexception.h"
+#include "base/core/zvoobject.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "base/wordscan.h"
-#include "base/zvoexception.h"
-#include "base/zvostringlist.h"
+#include "base/text/wordscan.h"
+#include "base/core/zvoexception.h"
+#include "base/core/zvostringlist.h"
 
 #include <gtest/gtest.h>
 

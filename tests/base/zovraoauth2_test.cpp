@@ -1,7 +1,7 @@
-#include "base/zovraoauth2.h"
+#include "base/net/zovraoauth2.h"
 
-#include "base/zvoexception.h"
-#include "base/zvoinet.h"
+#include "base/core/zvoexception.h"
+#include "base/net/zvoinet.h"
 #include "support/localhttpserver.h"
 #include "support/tlstestsetup.h"
 

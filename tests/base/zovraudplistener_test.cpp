@@ -1,4 +1,4 @@
-#include "base/zovraudplistener.h"
+#include "base/net/zovraudplistener.h"
 
 #include "support/tracecapture.h"
 

@@ -1,7 +1,7 @@
-#include "base/zvoappopt.h"
+#include "base/options/zvoappopt.h"
 
-#include "base/variables.h"
-#include "base/zvoexception.h"
+#include "base/text/variables.h"
+#include "base/core/zvoexception.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "base/zvocert.h"
+#include "base/security/zvocert.h"
 
-#include "base/zvoexception.h"
+#include "base/core/zvoexception.h"
 #include "support/testcerts.h"
 
 #include <gtest/gtest.h>

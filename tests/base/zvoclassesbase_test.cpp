@@ -1,5 +1,5 @@
-#include "base/zvoclassesbase.h"
-#include "base/zvoexception.h"
+#include "base/core/zvoclassesbase.h"
+#include "base/core/zvoexception.h"
 
 #include <gtest/gtest.h>
 

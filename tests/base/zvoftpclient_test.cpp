@@ -1,6 +1,6 @@
-#include "base/zvoftpclient.h"
+#include "base/net/zvoftpclient.h"
 
-#include "base/zvoinet.h"
+#include "base/net/zvoinet.h"
 #include "support/localftpserver.h"
 #include "support/tlstestsetup.h"
 

@@ -1,7 +1,7 @@
-#include "base/zvoinet.h"
+#include "base/net/zvoinet.h"
 
-#include "base/zvoappopt.h"
-#include "base/zvoexception.h"
+#include "base/options/zvoappopt.h"
+#include "base/core/zvoexception.h"
 #include "support/localhttpserver.h"
 #include "support/tlstestsetup.h"
 #include "support/tracecapture.h"

@@ -1,7 +1,7 @@
-#include "base/zvooption.h"
+#include "base/options/zvooption.h"
 
-#include "base/zvoappopt.h"
-#include "base/zvoexception.h"
+#include "base/options/zvoappopt.h"
+#include "base/core/zvoexception.h"
 #include "support/tracecapture.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "base/zvosockethandler.h"
+#include "base/net/zvosockethandler.h"
 
 #include "support/localhttpserver.h"
 

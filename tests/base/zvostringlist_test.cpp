@@ -1,5 +1,5 @@
-#include "base/zvoexception.h"
-#include "base/zvostringlist.h"
+#include "base/core/zvoexception.h"
+#include "base/core/zvostringlist.h"
 
 #include <gtest/gtest.h>
 

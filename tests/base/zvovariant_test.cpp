@@ -1,6 +1,6 @@
-#include "base/formatsettings.h"
-#include "base/zvoexception.h"
-#include "base/zvovariant.h"
+#include "base/core/formatsettings.h"
+#include "base/core/zvoexception.h"
+#include "base/core/zvovariant.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "database/connectionstring.h"
+#include "database/access/connectionstring.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
-#include "database/dbcomponents.h"
-#include "database/serverinfo.h"
+#include "database/access/dbcomponents.h"
+#include "database/access/serverinfo.h"
 
 #include "dbtesthelpers.h"
 
-#include "base/zvoexception.h"
-#include "platform/iberror.h"
-#include "platform/ibserverproperties.h"
+#include "base/core/zvoexception.h"
+#include "platform/firebird/iberror.h"
+#include "platform/firebird/ibserverproperties.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
-#include "database/dbhelpers.h"
-#include "database/dbregistry.h"
+#include "database/access/dbhelpers.h"
+#include "database/access/dbregistry.h"
 
 #include "dbtesthelpers.h"
 
-#include "platform/iberror.h"
+#include "platform/firebird/iberror.h"
 
 #include <gtest/gtest.h>
 #include <ibase.h>

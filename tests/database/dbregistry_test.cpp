@@ -1,8 +1,8 @@
-#include "database/dbregistry.h"
+#include "database/access/dbregistry.h"
 
 #include "dbtesthelpers.h"
 
-#include "base/zvoexception.h"
+#include "base/core/zvoexception.h"
 
 #include <gtest/gtest.h>
 

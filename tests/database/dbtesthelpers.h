@@ -1,9 +1,9 @@
 #pragma once
 #include "support/testdb.h"
 
-#include "platform/ibdatabase.h"
-#include "platform/ibsql.h"
-#include "platform/ibtransaction.h"
+#include "platform/firebird/ibdatabase.h"
+#include "platform/firebird/ibsql.h"
+#include "platform/firebird/ibtransaction.h"
 
 #include <fstream>
 #include <memory>

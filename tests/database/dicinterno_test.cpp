@@ -1,7 +1,7 @@
-#include "database/dicinterno.h"
-#include "database/rels.h"
+#include "database/dictionary/dicinterno.h"
+#include "database/dictionary/rels.h"
 
-#include "base/zvoexception.h"
+#include "base/core/zvoexception.h"
 
 #include <gtest/gtest.h>
 

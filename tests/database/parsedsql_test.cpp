@@ -1,6 +1,6 @@
-#include "database/zvoparsedsql.h"
+#include "database/sql/zvoparsedsql.h"
 
-#include "platform/ibsql.h"
+#include "platform/firebird/ibsql.h"
 #include "support/testdb.h"
 
 #include <gtest/gtest.h>

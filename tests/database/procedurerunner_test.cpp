@@ -1,9 +1,9 @@
-#include "database/procedurerunner.h"
+#include "database/access/procedurerunner.h"
 
 #include "dbtesthelpers.h"
 
-#include "base/zvoexception.h"
-#include "platform/iberror.h"
+#include "base/core/zvoexception.h"
+#include "platform/firebird/iberror.h"
 
 #include <gtest/gtest.h>
 

@@ -1,13 +1,13 @@
 // The database utilities on the remote road: the local server started by test.sh.
-#include "database/dbcomponents.h"
-#include "database/dbregistry.h"
-#include "database/procedurerunner.h"
-#include "database/xmlimport.h"
+#include "database/access/dbcomponents.h"
+#include "database/access/dbregistry.h"
+#include "database/access/procedurerunner.h"
+#include "database/xml/xmlimport.h"
 
 #include "dbtesthelpers.h"
 
-#include "platform/iberror.h"
-#include "platform/ibscript.h"
+#include "platform/firebird/iberror.h"
+#include "platform/firebird/ibscript.h"
 
 #include <gtest/gtest.h>
 

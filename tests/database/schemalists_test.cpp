@@ -1,10 +1,10 @@
-#include "database/dbcomponents.h"
-#include "database/schemalists.h"
+#include "database/access/dbcomponents.h"
+#include "database/access/schemalists.h"
 
 #include "dbtesthelpers.h"
 
-#include "base/zvoexception.h"
-#include "base/zvostringlist.h"
+#include "base/core/zvoexception.h"
+#include "base/core/zvostringlist.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "database/zvosqltokenlist.h"
-#include "database/zvosqltokentype.h"
-#include "database/zvotokenlist.h"
+#include "database/sql/zvosqltokenlist.h"
+#include "database/sql/zvosqltokentype.h"
+#include "database/sql/zvotokenlist.h"
 
 #include <gtest/gtest.h>
 

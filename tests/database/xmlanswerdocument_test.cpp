@@ -1,7 +1,7 @@
-#include "database/xmlanswerdocument.h"
-#include "database/xmlprogresswrapper.h"
+#include "database/xml/xmlanswerdocument.h"
+#include "database/xml/xmlprogresswrapper.h"
 
-#include "base/zvoexception.h"
+#include "base/core/zvoexception.h"
 
 #include <gtest/gtest.h>
 

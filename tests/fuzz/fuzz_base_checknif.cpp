@@ -1,6 +1,6 @@
 // Tax identifiers: any text answers valid or not valid, never an exception or a crash; the
 // form it gives back as valid checks as valid again.
-#include "base/valueconversions.h"
+#include "base/text/valueconversions.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,6 +1,6 @@
 // Any bytes given to the decompression must end in output or in EZvoError, never a crash.
-#include "base/compressionworker.h"
-#include "base/zvoexception.h"
+#include "base/system/compressionworker.h"
+#include "base/core/zvoexception.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,7 +1,7 @@
 // A token endpoint's answer is untrusted text: parsing it and reading paths out of it end in a
 // value or in EZvoError, never a crash.
-#include "base/zovraoauth2.h"
-#include "base/zvoexception.h"
+#include "base/net/zovraoauth2.h"
+#include "base/core/zvoexception.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,7 +1,7 @@
 // Option files: any bytes either load or raise a clear error, never crash or hang; what loads
 // is saved over the same text, and saving that result again changes no byte.
-#include "base/zvoappopt.h"
-#include "base/zvoexception.h"
+#include "base/options/zvoappopt.h"
+#include "base/core/zvoexception.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,7 +1,7 @@
 // Typed dates and times, and date literals inside SQL conditions: any text ends in a value,
 // the condition rewritten or unchanged, or EZvoError, never a crash.
-#include "base/valueconversions.h"
-#include "base/zvoexception.h"
+#include "base/text/valueconversions.h"
+#include "base/core/zvoexception.h"
 
 #include <cstddef>
 #include <cstdint>

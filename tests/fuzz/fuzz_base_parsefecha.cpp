@@ -1,7 +1,7 @@
 // Date variables of text templates: any text ends in a date, the text unchanged, or EZvoError
 // (EConvertError for impossible dates and numbers), never a crash.
-#include "base/valueconversions.h"
-#include "base/zvoexception.h"
+#include "base/text/valueconversions.h"
+#include "base/core/zvoexception.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,6 +1,6 @@
 // Any text as a server address: split and rebuilt, or EZvoError; never a crash.
-#include "base/serverdata.h"
-#include "base/zvoexception.h"
+#include "base/net/serverdata.h"
+#include "base/core/zvoexception.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,8 +1,8 @@
 // Parameter texts and token lists: any bytes end in entries or in EZvoError, never a crash or
 // a loop that stops consuming text.
-#include "base/textlists.h"
-#include "base/zvoexception.h"
-#include "base/zvostringlist.h"
+#include "base/text/textlists.h"
+#include "base/core/zvoexception.h"
+#include "base/core/zvostringlist.h"
 
 #include <cstddef>
 #include <cstdint>

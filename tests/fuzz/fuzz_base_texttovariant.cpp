@@ -1,7 +1,7 @@
 // Text to a variant of any sample type and back to text: a value, unassigned in quiet mode, or
 // EZvoError, never a crash.
-#include "base/valueconversions.h"
-#include "base/zvoexception.h"
+#include "base/text/valueconversions.h"
+#include "base/core/zvoexception.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,5 +1,5 @@
 // A datagram from anyone on the network must parse into a command, never crash or hang.
-#include "base/zovraudplistener.h"
+#include "base/net/zovraudplistener.h"
 
 #include <cstddef>
 #include <cstdint>

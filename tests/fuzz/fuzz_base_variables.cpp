@@ -1,6 +1,6 @@
 // Substitution of @NAME and @FECHA_ACTUAL(...) on any text: a result or EZvoError, never a crash.
-#include "base/variables.h"
-#include "base/zvoexception.h"
+#include "base/text/variables.h"
+#include "base/core/zvoexception.h"
 
 #include <cstddef>
 #include <cstdint>

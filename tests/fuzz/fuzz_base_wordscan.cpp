@@ -1,7 +1,7 @@
 // The SQL-text scanners on any bytes: output or EZvoError, never a crash or a hang.
-#include "base/wordscan.h"
-#include "base/zvoexception.h"
-#include "base/zvostringlist.h"
+#include "base/text/wordscan.h"
+#include "base/core/zvoexception.h"
+#include "base/core/zvostringlist.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,6 +1,6 @@
 // Any text given to the parsed SELECT ends in a statement or in EZvoParser, never a crash or
 // a hang; the rebuilt text of an untouched statement analyses to itself when it analyses.
-#include "database/zvoparsedsql.h"
+#include "database/sql/zvoparsedsql.h"
 
 #include <cstddef>
 #include <cstdint>

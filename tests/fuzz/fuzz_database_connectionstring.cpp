@@ -1,6 +1,6 @@
 // Connection strings and identifiers from any text: the parts must add up to the input,
 // and a quoted identifier must read back as the name it was made from.
-#include "database/connectionstring.h"
+#include "database/access/connectionstring.h"
 
 #include <cstdint>
 #include <cstdlib>

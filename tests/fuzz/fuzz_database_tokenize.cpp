@@ -1,6 +1,6 @@
 // Any text given to the SQL lexer ends in tokens or in EZvoParser, never a crash or a hang;
 // every token is the input's own text at its position.
-#include "database/zvosqltokenlist.h"
+#include "database/sql/zvosqltokenlist.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,9 +1,9 @@
 // The reading side of the XML answer import: any bytes must either give rows that point to
 // earlier rows, or one "XML error: ..." exception, and never leave rows behind after one.
-#include "database/xmlanswerdocument.h"
-#include "database/xmlprogresswrapper.h"
+#include "database/xml/xmlanswerdocument.h"
+#include "database/xml/xmlprogresswrapper.h"
 
-#include "base/zvoexception.h"
+#include "base/core/zvoexception.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -1,11 +1,11 @@
 // Any text given to the parameter rewriting, the script splitter or the code-page conversion
 // must end in a result or in EZvoError, never a crash; the rewriting keeps the text outside
 // the markers and gives one name per marker.
-#include "platform/ibcodepage.h"
-#include "platform/ibscript.h"
-#include "platform/ibsqlparams.h"
+#include "platform/firebird/ibcodepage.h"
+#include "platform/firebird/ibscript.h"
+#include "platform/firebird/ibsqlparams.h"
 
-#include "base/zvoexception.h"
+#include "base/core/zvoexception.h"
 
 #include <cstddef>
 #include <cstdint>

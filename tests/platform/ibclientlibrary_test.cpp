@@ -1,6 +1,6 @@
-#include "platform/ibclientlibrary.h"
-#include "platform/iberror.h"
-#include "platform/ibserverproperties.h"
+#include "platform/firebird/ibclientlibrary.h"
+#include "platform/firebird/iberror.h"
+#include "platform/firebird/ibserverproperties.h"
 #include "support/testdb.h"
 
 #include <gtest/gtest.h>

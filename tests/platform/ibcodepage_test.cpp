@@ -1,6 +1,6 @@
-#include "platform/ibcodepage.h"
+#include "platform/firebird/ibcodepage.h"
 
-#include "base/zvoexception.h"
+#include "base/core/zvoexception.h"
 
 #include <gtest/gtest.h>
 

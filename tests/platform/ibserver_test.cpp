@@ -1,8 +1,8 @@
 // The remote road: a server on 127.0.0.1 (scripts/firebird-server.sh, started by test.sh).
-#include "platform/ibdatabase.h"
-#include "platform/iberror.h"
-#include "platform/ibsql.h"
-#include "platform/ibtransaction.h"
+#include "platform/firebird/ibdatabase.h"
+#include "platform/firebird/iberror.h"
+#include "platform/firebird/ibsql.h"
+#include "platform/firebird/ibtransaction.h"
 #include "support/testdb.h"
 
 #include <gtest/gtest.h>

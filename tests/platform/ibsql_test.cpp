@@ -1,11 +1,11 @@
-#include "platform/ibcodepage.h"
-#include "platform/ibdatabase.h"
-#include "platform/iberror.h"
-#include "platform/ibsql.h"
-#include "platform/ibtransaction.h"
+#include "platform/firebird/ibcodepage.h"
+#include "platform/firebird/ibdatabase.h"
+#include "platform/firebird/iberror.h"
+#include "platform/firebird/ibsql.h"
+#include "platform/firebird/ibtransaction.h"
 #include "support/testdb.h"
 
-#include "base/zvoexception.h"
+#include "base/core/zvoexception.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "platform/ibsqlparams.h"
+#include "platform/firebird/ibsqlparams.h"
 
 #include <gtest/gtest.h>
 

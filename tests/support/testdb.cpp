@@ -1,7 +1,7 @@
 #include "support/testdb.h"
 
-#include "platform/ibclientlibrary.h"
-#include "platform/ibscript.h"
+#include "platform/firebird/ibclientlibrary.h"
+#include "platform/firebird/ibscript.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>

@@ -1,6 +1,6 @@
 #pragma once
-#include "platform/ibdatabase.h"
-#include "platform/ibtransaction.h"
+#include "platform/firebird/ibdatabase.h"
+#include "platform/firebird/ibtransaction.h"
 
 #include <QTemporaryDir>
 

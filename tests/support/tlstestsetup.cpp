@@ -1,6 +1,6 @@
 #include "support/tlstestsetup.h"
 
-#include "base/zvocert.h"
+#include "base/security/zvocert.h"
 
 #include <QDir>
 

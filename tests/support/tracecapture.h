@@ -1,7 +1,7 @@
 #pragma once
 // Sends the trace log to a temporary file for the life of the object, so that a test can
 // read what a routine traced; the log is switched off again at the end.
-#include "base/trace.h"
+#include "base/core/trace.h"
 
 #include <QTemporaryDir>
 

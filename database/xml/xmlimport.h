@@ -1,0 +1,17 @@
+#pragma once
+#include "database/xml/xmlprogresswrapper.h"
+
+#include <memory>
+
+class QIODevice;
+class TIBTransaction;
+
+// Reads an XML answer from Stream (from its start) and stores it node by node in table XML,
+// replacing its rows; returns the rows written (0 when Transaction or its database is missing).
+// Callback gets "PROGRESS:" and the reader's messages while reading, "NODE:<name>" before each
+// row. Input the reader refuses raises "XML error: ..." ("... unknown encoding" for an HTML
+// page), a document without element "Error en el formato xml (no root)". On every failure
+// table XML keeps the rows it had: a failure while writing undoes the delete and the rows
+// written so far. A transaction that was not running is started and committed here.
+int ImportXMLStream(const std::shared_ptr<TIBTransaction> &Transaction, QIODevice *Stream,
+                    const TXMLImportEvent &Callback);
