@@ -259,6 +259,12 @@ struct TCasoFallo {
     bool respuestaServicio;  // the stored answer is the service's own body
 };
 
+// The case's name where a test run shows its parameter (so that ctest -R finds it).
+void PrintTo(const TCasoFallo &c, std::ostream *os)
+{
+    *os << c.nombre;
+}
+
 class SiiEnvioFalloTest : public SiiEnvioTest, public ::testing::WithParamInterface<TCasoFallo> {};
 
 TEST_P(SiiEnvioFalloTest, FailedPartIsStoredAndTheNextKindFollows)
