@@ -951,9 +951,10 @@ void TSOAuth2::NewAccessToken(std::string &accessToken)
         return ReportError(serruserconsent);
 
     DoDebug(sdlTrace, "Get new refresh token");
-    std::string body = "code=" + OAuthUrlEncode(code) + "&client_id=" + OAuthUrlEncode(ClientId) + "&client_secret=" +
-                       OAuthUrlEncode(ClientSecret) + "&redirect_uri=" + OAuthUrlEncode(redirect) +
-                       "&grant_type=" + OAuthUrlEncode(AuthCodePath) +
+    // The grant type first: the transport traces the start of a body, and the code is no part of it.
+    std::string body = "grant_type=" + OAuthUrlEncode(AuthCodePath) + "&code=" + OAuthUrlEncode(code) +
+                       "&client_id=" + OAuthUrlEncode(ClientId) + "&client_secret=" + OAuthUrlEncode(ClientSecret) +
+                       "&redirect_uri=" + OAuthUrlEncode(redirect) +
                        (verifier.empty() ? std::string() : "&code_verifier=" + verifier) + TokenParams();
     std::string answer;
     if (!PostForm(body, answer))

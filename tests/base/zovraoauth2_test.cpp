@@ -3,6 +3,7 @@
 #include "base/core/zvoexception.h"
 #include "base/net/zvoinet.h"
 #include "support/localhttpserver.h"
+#include "support/tracecapture.h"
 #include "support/tlstestsetup.h"
 
 #include <gtest/gtest.h>
@@ -302,6 +303,7 @@ protected:
 TEST_F(OAuth2Flow, AuthorisationCodeWithPkce)
 {
     forgeFirst = true;
+    TTraceCapture trace(tlAll);
     std::vector<std::string> debug;
     o.DebugOut = [&](TSDebugLevel, const std::string &m) { debug.push_back(m); };
     std::string token;
@@ -337,6 +339,10 @@ TEST_F(OAuth2Flow, AuthorisationCodeWithPkce)
     for (const auto &m : debug)
         for (const std::string &secret : {forms[0]["code_verifier"], std::string("ya29.A"), std::string("1//R")})
             EXPECT_EQ(m.find(secret), std::string::npos) << m;
+    // Nor does the trace of our requests; the start of the exchange's body it shows is no secret.
+    for (const std::string &secret : {forms[0]["code_verifier"], std::string("ya29.A"), std::string("1//R")})
+        EXPECT_FALSE(trace.Contains(secret)) << secret;
+    EXPECT_TRUE(trace.Contains("Body: >grant_type=")) << trace.Text();
 }
 
 TEST_F(OAuth2Flow, PlainChallengeIsTheVerifier)
