@@ -1,5 +1,6 @@
 #include "sii/siienviohoja.h"
 
+#include "base/system/fileutils.h"
 #include "base/system/processutils.h"
 #include "base/core/trace.h"
 #include "base/security/zvocert.h"
@@ -822,11 +823,12 @@ void TSiiEnvioHoja::CrearXml(const TSiiHoja &hoja)
                                            tipo.tipoComunicacion + ".");
                         continue;
                     }
-                    std::ofstream f(carpeta + fichero, std::ios::binary | std::ios::trunc);
-                    f.write(peticion.data(), static_cast<std::streamsize>(peticion.size()));
-                    f.close();
-                    if (!f)
-                        RaiseLastError("Crear XML: no se puede escribir " + carpeta + fichero);
+                    // Written beside and renamed into place: a failed write leaves an earlier file whole.
+                    try {
+                        ReplaceFileContents(carpeta + fichero, peticion, 0666);
+                    } catch (const std::exception &e) {
+                        throw EZvoError("Crear XML: no se puede escribir " + carpeta + fichero + " (" + e.what() + ")");
+                    }
                     lista += "\r\n" + fichero;
                 }
             }

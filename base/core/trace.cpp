@@ -5,6 +5,8 @@
 #include "base/core/zvoexception.h"
 
 #include <execinfo.h>
+#include <fcntl.h>
+#include <unistd.h>
 #include <pthread.h>
 #include <sys/stat.h>
 
@@ -72,41 +74,77 @@ std::string FileDate(const std::string &name)
     throw EInOutError(what + " " + name + ": " + std::strerror(errno));
 }
 
+// Opens the trace file; a file made here is readable by its owner only, for a trace may show
+// what the program sent and received.
+FILE *OpenTraceFile(const std::string &name, int flags)
+{
+    int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | flags, 0600);
+    if (fd < 0)
+        return nullptr;
+    FILE *f = ::fdopen(fd, "wb");
+    if (!f)
+        ::close(fd);
+    return f;
+}
+
 // Truncates the file and writes its first line; a failure on that line is swallowed.
 void StartNewFile(const std::string &name)
 {
-    FILE *f = std::fopen(name.c_str(), "wb");
+    FILE *f = OpenTraceFile(name, O_TRUNC);
     if (!f)
         RaiseIO("Cannot create trace file", name);
     std::fprintf(f, "New trace file opened, codepage: %d\r\n", kCodePage);
     std::fclose(f);
 }
 
-// Under the lock, before every line.
-void RenewalCheck(TraceState &s)
+// Moves the file to a backup and starts a new one. When the file could not be moved, it is kept
+// and appended to (starting anew would throw it away); the reason is returned to be traced.
+std::string Renew(TraceState &s)
+{
+    if (s.maxBackups > 0) {
+        std::string failed = RotateBackupFiles(s.fileName, s.backupPattern, s.maxBackups, false);
+        if (!failed.empty())
+            return "No se renueva el fichero de traza, se sigue escribiendo en él: " + failed;
+    }
+    StartNewFile(s.fileName);
+    return {};
+}
+
+// Under the lock, before every line; returns a note to trace before the line, if any.
+std::string RenewalCheck(TraceState &s)
 {
     if (!s.started) {
         s.started = true;
         s.currentDate = Today();
         if (s.fileName.empty())
-            return;
+            return {};
         std::string fileDate = s.keepTodaysFile ? FileDate(s.fileName) : std::string();
-        if (s.currentDate != fileDate) {
-            if (s.maxBackups > 0)
-                RotateBackupFiles(s.fileName, s.backupPattern, s.maxBackups, false);
-            StartNewFile(s.fileName);
-        }
-        return;
+        if (s.currentDate != fileDate)
+            return Renew(s);
+        return {};
     }
     if (s.fileName.empty() || s.maxBackups < 0)
-        return;
+        return {};
     std::string today = Today();
     if (today == s.currentDate)
-        return;
+        return {};
     s.currentDate = today;
-    if (s.maxBackups > 0)
-        RotateBackupFiles(s.fileName, s.backupPattern, s.maxBackups, false);
-    StartNewFile(s.fileName);
+    return Renew(s);
+}
+
+std::string LineHead(const TraceState &s, TTraceLevel level)
+{
+    std::string head;
+    char buf[64];
+    if (s.threadIdPrefix) {
+        std::snprintf(buf, sizeof buf, "%016llX ", static_cast<unsigned long long>(pthread_self()));
+        head += buf;
+    }
+    head += FormatDateTime("yyyy/mm/dd hh:nn:ss.zzz", Now());
+    int lvl = level >= tlIgnore && level <= tlNone ? level : tlNone;
+    std::snprintf(buf, sizeof buf, " (%s, %.5d): ", kEnglish[lvl], kCodePage);
+    head += buf;
+    return head;
 }
 
 }  // namespace
@@ -118,26 +156,18 @@ bool Trace(TTraceLevel level, const std::string &text)
     if (current == tlNone || level < current)
         return false;
 
-    std::string head;
-    char buf[64];
-    if (s.threadIdPrefix) {
-        std::snprintf(buf, sizeof buf, "%016llX ", static_cast<unsigned long long>(pthread_self()));
-        head += buf;
-    }
-    head += FormatDateTime("yyyy/mm/dd hh:nn:ss.zzz", Now());
-    int lvl = level >= tlIgnore && level <= tlNone ? level : tlNone;
-    std::snprintf(buf, sizeof buf, " (%s, %.5d): ", kEnglish[lvl], kCodePage);
-    head += buf;
-    std::string line = head + text + "\r\n";
+    std::string line = LineHead(s, level) + text + "\r\n";
 
     std::lock_guard<std::mutex> guard(s.lock);
-    RenewalCheck(s);
+    std::string note = RenewalCheck(s);
+    if (!note.empty() && tlWarning >= current)
+        line = LineHead(s, tlWarning) + note + "\r\n" + line;
     if (s.fileName.empty()) {
         std::fwrite(line.data(), 1, line.size(), stdout);
         std::fflush(stdout);
         return true;
     }
-    FILE *f = std::fopen(s.fileName.c_str(), "ab");
+    FILE *f = OpenTraceFile(s.fileName, O_APPEND);
     if (!f)
         RaiseIO("Cannot open trace file", s.fileName);
     size_t written = std::fwrite(line.data(), 1, line.size(), f);

@@ -3,7 +3,8 @@
 #include <string>
 
 // Levels in their significant order: a line is written when its level is not below the threshold.
-enum TTraceLevel { tlIgnore, tlAll, tlTrace, tlInfo, tlWarning, tlError, tlNone };
+// The fixed underlying type makes any int a valid value, so the range checks hold for all of them.
+enum TTraceLevel : int { tlIgnore, tlAll, tlTrace, tlInfo, tlWarning, tlError, tlNone };
 
 // Writes one line when Level is due; true when it was written. A failure to open or write
 // the file raises EInOutError.

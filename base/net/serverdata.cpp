@@ -42,6 +42,16 @@ void SplitPath(TServerData &sd, const std::string &path, char sep)
         AddParam(sd, "CARPETA=" + folder);
 }
 
+bool IsHexDigit(char c)
+{
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+int HexValue(char c)
+{
+    return c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10;
+}
+
 std::string StripSeparators(std::string s, char sep)
 {
     char other = sep == '/' ? '\\' : '/';
@@ -174,6 +184,8 @@ std::unique_ptr<TServerData> UrlToServerData(const std::string &url)
     Trace(tlTrace, "UrlToServerData(" + MaskUrlPassword(url) + ")...");
     auto sd = std::make_unique<TServerData>();
     size_t schemeEnd = url.find("://");
+    if (schemeEnd == 0)
+        throw EZvoError("UrlToServerData: No se puede analizar la url \"" + MaskUrlPassword(url) + "\"");
     if (schemeEnd != std::string::npos) {
         std::string scheme = url.substr(0, schemeEnd);
         sd->Servicio = UpperCase(scheme);
@@ -189,8 +201,8 @@ std::unique_ptr<TServerData> UrlToServerData(const std::string &url)
         if (at != std::string::npos) {
             std::string user = authority.substr(0, at);
             size_t colon = user.find(':');
-            sd->UserName = user.substr(0, colon);
-            sd->Passwd = colon == std::string::npos ? std::string() : user.substr(colon + 1);
+            sd->UserName = UrlDecodeUserInfo(user.substr(0, colon));
+            sd->Passwd = colon == std::string::npos ? std::string() : UrlDecodeUserInfo(user.substr(colon + 1));
             rest.erase(0, at + 1);
         }
         size_t q = rest.find('?');
@@ -244,7 +256,7 @@ std::unique_ptr<TServerData> UrlToServerData(const std::string &url)
     Trace(tlTrace, "Esquema:    " + sd->GetEsquemaStr());
     Trace(tlTrace, "Parametros: " + sd->Params());
     if (sd->Esquema == scNone)
-        throw EZvoError("UrlToServerData: No se puede analizar la url \"" + url + "\"");
+        throw EZvoError("UrlToServerData: No se puede analizar la url \"" + MaskUrlPassword(url) + "\"");
     return sd;
 }
 
@@ -263,8 +275,10 @@ std::string ServerDataToUrl(const TServerData &server, const std::string &fileNa
     if (urlForm) {
         sep = '/';
         result = scheme + "://";
+        // Encoded, so that a ":", "@" or "/" of theirs is read back as theirs.
         if (!server.UserName.empty())
-            result += server.UserName + (server.Passwd.empty() ? "" : ":" + server.Passwd) + "@";
+            result += UrlEncodeUserInfo(server.UserName) +
+                      (server.Passwd.empty() ? "" : ":" + UrlEncodeUserInfo(server.Passwd)) + "@";
         result += host;
         if (!port.empty())
             result += ":" + port;
@@ -301,12 +315,46 @@ std::string MaskUrlPassword(const std::string &url)
     if (scheme == std::string::npos)
         return url;
     size_t start = scheme + 3;
-    size_t end = url.find_first_of("/?#", start);
-    size_t at = url.rfind('@', end == std::string::npos ? std::string::npos : end);
-    if (at == std::string::npos || at < start)
+    // A user name holds none of these; the password starts after the ":" that ends it.
+    size_t colon = url.find_first_of(":/?#@", start);
+    if (colon == std::string::npos || url[colon] != ':')
         return url;
-    size_t colon = url.find(':', start);
-    if (colon == std::string::npos || colon > at)
+    // It ends at the last "@": a password written as it is may hold "/", "?", "#" or "@" itself.
+    // An "@" further on (in a path or a query) hides more than the password, never less.
+    size_t at = url.rfind('@');
+    if (at == std::string::npos || at < colon)
         return url;
     return url.substr(0, colon + 1) + "***" + url.substr(at);
+}
+
+std::string UrlEncodeUserInfo(const std::string &text)
+{
+    static const char *hex = "0123456789ABCDEF";
+    std::string out;
+    for (char ch : text) {
+        unsigned char c = static_cast<unsigned char>(ch);
+        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
+            c == '_' || c == '~') {
+            out += ch;
+        } else {
+            out += '%';
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        }
+    }
+    return out;
+}
+
+std::string UrlDecodeUserInfo(const std::string &text)
+{
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 2 < text.size() && IsHexDigit(text[i + 1]) && IsHexDigit(text[i + 2])) {
+            out += static_cast<char>(HexValue(text[i + 1]) * 16 + HexValue(text[i + 2]));
+            i += 2;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
 }

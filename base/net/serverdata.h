@@ -8,8 +8,9 @@
 
 class TSOAuth2;
 
-enum TServerProtocol { spNone, spTCP, spUDP };
-enum TServerScheme { scNone, scHTTP, scHTTPS, scFTP, scFTPS, scSFTP, scFILE };
+// Fixed underlying types: any int is a valid value, so the range checks of the text names hold.
+enum TServerProtocol : int { spNone, spTCP, spUDP };
+enum TServerScheme : int { scNone, scHTTP, scHTTPS, scFTP, scFTPS, scSFTP, scFILE };
 
 // A server or folder files are fetched from: hosts, ports, scheme, credentials and the
 // parameters CARPETA (folder), FICHERO (file) and BUSQUEDA (query) among others.
@@ -86,5 +87,10 @@ std::unique_ptr<TServerData> UrlToServerData(const std::string &url);
 // The URL (or folder path) of FileName on the server.
 std::string ServerDataToUrl(const TServerData &server, const std::string &fileName);
 
-// The address as traces and messages show it: a password inside it becomes "***".
+// The address as traces and messages show it: a password inside it becomes "***", whatever
+// characters it holds.
 std::string MaskUrlPassword(const std::string &url);
+// A user name or password as it goes into an address: every byte but letters, digits and
+// "-._~" percent-encoded; and back ("%" not followed by two hexadecimal digits stays).
+std::string UrlEncodeUserInfo(const std::string &text);
+std::string UrlDecodeUserInfo(const std::string &text);

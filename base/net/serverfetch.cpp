@@ -219,20 +219,22 @@ std::unique_ptr<TZvoFtpClient> FtpConnection(TServerData &s, bool tls, bool ssl)
 }
 
 // The URL without the user information: credentials go to the transport, not into traces.
+// ServerDataToUrl encodes them, so the authority ends at the first "/", "?" or "#" and its
+// last "@" ends the user information.
 std::string WithoutCredentials(const std::string &url, std::string &user, std::string &password)
 {
     size_t scheme = url.find("://");
     if (scheme == std::string::npos)
         return url;
     size_t hostStart = scheme + 3;
-    size_t at = url.find('@', hostStart);
-    size_t slash = url.find('/', hostStart);
-    if (at == std::string::npos || (slash != std::string::npos && at > slash))
+    size_t authorityEnd = url.find_first_of("/?#", hostStart);
+    size_t at = url.rfind('@', authorityEnd == std::string::npos ? std::string::npos : authorityEnd);
+    if (at == std::string::npos || at < hostStart)
         return url;
     std::string info = url.substr(hostStart, at - hostStart);
     size_t colon = info.find(':');
-    user = info.substr(0, colon);
-    password = colon == std::string::npos ? std::string() : info.substr(colon + 1);
+    user = UrlDecodeUserInfo(info.substr(0, colon));
+    password = colon == std::string::npos ? std::string() : UrlDecodeUserInfo(info.substr(colon + 1));
     return url.substr(0, hostStart) + url.substr(at + 1);
 }
 

@@ -56,17 +56,6 @@ std::string Fmt(const char *format, const std::vector<std::string> &args)
     return out;
 }
 
-std::string Hex(const std::string &bytes)
-{
-    static const char *digits = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : bytes) {
-        out += digits[c >> 4];
-        out += digits[c & 15];
-    }
-    return out;
-}
-
 std::string LowerAscii(std::string s)
 {
     for (char &c : s)
@@ -222,6 +211,38 @@ std::string Rfc822Now()
     std::snprintf(buf, sizeof buf, "%s, %02d %s %04d %02d:%02d:%02d +0000", days[tm.tm_wday], tm.tm_mday, months[tm.tm_mon],
                   tm.tm_year + 1900, tm.tm_hour, tm.tm_min, tm.tm_sec);
     return buf;
+}
+
+// A JSON value with the text of every member named like a token (access, refresh, id) as "***".
+QJsonValue MaskTokens(const QJsonValue &v)
+{
+    if (v.isArray()) {
+        QJsonArray a;
+        for (const QJsonValue &e : v.toArray())
+            a.append(MaskTokens(e));
+        return a;
+    }
+    if (!v.isObject())
+        return v;
+    QJsonObject o = v.toObject();
+    for (auto it = o.begin(); it != o.end(); ++it) {
+        if (it.key().contains("token", Qt::CaseInsensitive) && !it.value().isObject() && !it.value().isArray())
+            it.value() = QStringLiteral("***");
+        else
+            it.value() = MaskTokens(it.value());
+    }
+    return o;
+}
+
+// A token answer as diagnostics may show it: its tokens masked, or only its size when it is
+// not JSON.
+std::string ShownAnswer(const std::string &answer)
+{
+    QJsonParseError err{};
+    QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromStdString(answer), &err);
+    if (err.error != QJsonParseError::NoError || !doc.isObject())
+        return "(" + std::to_string(answer.size()) + " bytes, no JSON)";
+    return QJsonDocument(MaskTokens(doc.object()).toObject()).toJson(QJsonDocument::Compact).toStdString();
 }
 
 }  // namespace
@@ -881,16 +902,14 @@ void TSOAuth2::NewAccessToken(std::string &accessToken)
     std::string verifier, pkce;
     if (CodeChallengeMethod != sccmNone) {
         std::string raw = RandomText(32, "");
-        DoDebug(sdlTrace, "codeVerifier not encoded: " + Hex(raw));
+        // The verifier proves that the code is ours: it is never shown, nor is a plain challenge,
+        // which is the verifier itself.
         verifier = Base64UrlEncode(raw);
-        DoDebug(sdlTrace, "codeVerifier: " + verifier);
         std::string challenge = verifier;
         if (CodeChallengeMethod == sccmS256) {
-            std::string digest = Sha256(verifier);
-            DoDebug(sdlTrace, "codeChallenge not encoded: " + Hex(digest));
-            challenge = Base64UrlEncode(digest);
+            challenge = Base64UrlEncode(Sha256(verifier));
+            DoDebug(sdlTrace, "codeChallenge: " + challenge);
         }
-        DoDebug(sdlTrace, "codeChallenge: " + challenge);
         pkce = "&code_challenge=" + challenge + "&code_challenge_method=" + (CodeChallengeMethod == sccmS256 ? "S256" : "plain");
     }
 
@@ -932,14 +951,15 @@ void TSOAuth2::NewAccessToken(std::string &accessToken)
         return ReportError(serruserconsent);
 
     DoDebug(sdlTrace, "Get new refresh token");
-    std::string body = "code=" + OAuthUrlEncode(code) + "&client_id=" + OAuthUrlEncode(ClientId) + "&client_secret=" +
-                       OAuthUrlEncode(ClientSecret) + "&redirect_uri=" + OAuthUrlEncode(redirect) +
-                       "&grant_type=" + OAuthUrlEncode(AuthCodePath) +
+    // The grant type first: the transport traces the start of a body, and the code is no part of it.
+    std::string body = "grant_type=" + OAuthUrlEncode(AuthCodePath) + "&code=" + OAuthUrlEncode(code) +
+                       "&client_id=" + OAuthUrlEncode(ClientId) + "&client_secret=" + OAuthUrlEncode(ClientSecret) +
+                       "&redirect_uri=" + OAuthUrlEncode(redirect) +
                        (verifier.empty() ? std::string() : "&code_verifier=" + verifier) + TokenParams();
     std::string answer;
     if (!PostForm(body, answer))
         return ReportError("NewAccessToken: " + Fmt(serrconnecturl, {UrlToken()}));
-    DoDebug(sdlInfo, "JSON received: " + answer);
+    DoDebug(sdlInfo, "JSON received: " + ShownAnswer(answer));
     if (answer.empty())
         return;
     QJsonObject json = JsonObjectFromText(answer);
@@ -949,10 +969,10 @@ void TSOAuth2::NewAccessToken(std::string &accessToken)
         return ReportError("NewAccessToken: " + Fmt(serrauthresponse, {e, d}));
     std::string access = JsonPathValue(json, AccessTokenPath), refresh = JsonPathValue(json, RefreshTokenPath);
     if (access.empty() || refresh.empty())
-        return ReportError("NewAccessToken: " + Fmt(serrmissingtoken, {answer}));
+        return ReportError("NewAccessToken: " + Fmt(serrmissingtoken, {ShownAnswer(answer)}));
     SetTokenJsonStr(answer);
     accessToken = access;
-    DoDebug(sdlInfo, "NewAccessToken: " + accessToken);
+    DoDebug(sdlInfo, "NewAccessToken: OK");
 }
 
 void TSOAuth2::RefreshAccessToken(std::string &accessToken)
@@ -981,7 +1001,7 @@ void TSOAuth2::RefreshAccessToken(std::string &accessToken)
         std::string answer;
         if (!PostForm(body, answer))
             return ReportError("RefreshAccessToken: " + Fmt(serrconnecturl, {UrlToken()}));
-        DoDebug(sdlInfo, "JSON received: " + answer);
+        DoDebug(sdlInfo, "JSON received: " + ShownAnswer(answer));
         QJsonObject json = JsonObjectFromText(answer);
         DetectError(json, e, d);
         if (!e.empty()) {
@@ -995,7 +1015,7 @@ void TSOAuth2::RefreshAccessToken(std::string &accessToken)
                     SetAccessToken(accessToken);
                 if (OnSaveJson)
                     OnSaveJson(tokenJsonStr_);
-                DoDebug(sdlInfo, "RefreshAccessToken: " + accessToken);
+                DoDebug(sdlInfo, "RefreshAccessToken: OK");
             }
         }
     }

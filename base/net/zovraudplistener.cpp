@@ -64,19 +64,23 @@ int IntegerValue(const std::string &s)
 }
 
 // Cuts the parameters of a command: ";"-separated, optionally in double quotes with doubled
-// quotes inside; a quote that is broken or never closed falls back to the raw text.
-std::vector<std::string> SplitParams(std::string rest)
+// quotes inside; a quote that is broken or never closed falls back to the raw text. Works on
+// positions in the text, never on copies of what is left, so that a long datagram of many
+// parameters costs time in proportion to its length.
+std::vector<std::string> SplitParams(const std::string &text, size_t start)
 {
     std::vector<std::string> params;
-    while (!rest.empty()) {
-        const size_t none = std::string::npos;
+    const size_t none = std::string::npos;
+    const size_t end = text.size();
+    size_t from = start;  // where the parameter being cut starts
+    while (from < end) {
         size_t firstSemi = none;
-        bool quoted = rest[0] == '"';
-        size_t i = quoted ? 1 : 0;
+        bool quoted = text[from] == '"';
+        size_t i = quoted ? from + 1 : from;
         size_t next = none;
         std::string param;
-        while (i < rest.size()) {
-            char c = rest[i];
+        while (i < end) {
+            char c = text[i];
             if (c == ';' && firstSemi == none)
                 firstSemi = i;
             if (!quoted) {
@@ -93,41 +97,60 @@ std::vector<std::string> SplitParams(std::string rest)
                 ++i;
                 continue;
             }
-            if (i + 1 == rest.size()) {
+            if (i + 1 == end) {
                 next = i + 1;
                 break;
             }
-            if (rest[i + 1] == ';') {
+            if (text[i + 1] == ';') {
                 next = i + 2;
                 break;
             }
-            if (rest[i + 1] == '"') {
+            if (text[i + 1] == '"') {
                 param += '"';
                 i += 2;
                 continue;
             }
             // A lone quote inside the quoted text: the quoting was not meant.
             if (firstSemi != none) {
-                param = rest.substr(0, firstSemi);
+                param.assign(text, from, firstSemi - from);
                 next = firstSemi + 1;
                 break;
             }
-            param = rest.substr(0, i + 1);
+            param.assign(text, from, i + 1 - from);
             quoted = false;
             ++i;
         }
         if (next == none) {
             if (quoted && firstSemi != none) {
-                param = rest.substr(0, firstSemi);
+                param.assign(text, from, firstSemi - from);
                 next = firstSemi + 1;
             } else {
-                next = rest.size();
+                next = end;
             }
         }
-        params.push_back(param);
-        rest = next >= rest.size() ? std::string() : rest.substr(next);
+        params.push_back(std::move(param));
+        from = next;
     }
     return params;
+}
+
+// What a queued command holds in memory, roughly: its texts and an entry per parameter.
+size_t CommandBytes(const TZovraCommand &cmd)
+{
+    size_t bytes = sizeof(TZovraCommand) + cmd.Text.size() + cmd.Name.size();
+    for (int i = 0; i < cmd.Params.Count(); ++i)
+        bytes += 64 + cmd.Params[i].size();
+    return bytes;
+}
+
+// The first bytes of a datagram as a trace may show them: on one line, control bytes as "?".
+std::string Printable(const std::string &text, size_t count)
+{
+    std::string s = text.substr(0, count);
+    for (char &c : s)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
+            c = '?';
+    return s;
 }
 
 }  // namespace
@@ -142,7 +165,7 @@ void TZovraCommand::Parse(const std::string &text, bool idAlways)
         return;
     }
     Name = UpperAscii(text.substr(0, colon));
-    std::vector<std::string> params = SplitParams(text.substr(colon + 1));
+    std::vector<std::string> params = SplitParams(text, colon + 1);
     for (size_t i = 0; i < params.size(); ++i) {
         const std::string &p = params[i];
         if (i + 1 < params.size()) {
@@ -190,7 +213,7 @@ TZovraUDPListener::TZovraUDPListener(int port, TNotifyEvent onDestroy, int maxQu
 {
     // Set before the first datagram can be queued: the thread reads it only under the lock.
     std::lock_guard<std::mutex> g(lock_);
-    maxQueue_ = maxQueue == 0 ? 10000 : maxQueue;
+    maxQueue_ = maxQueue <= 0 ? kDefaultMaxQueue : maxQueue;
 }
 
 TZovraUDPListener::~TZovraUDPListener()
@@ -309,16 +332,22 @@ void TZovraUDPListener::Execute()
 void TZovraUDPListener::HandleDatagram(const std::string &text, const std::string &prefix)
 {
     try {
-        Trace(tlTrace, prefix + "mensaje recibido \"" + text.substr(0, 40) + "\"");
+        Trace(tlTrace, prefix + "mensaje recibido \"" + Printable(text, 40) + "\"");
         auto cmd = std::make_unique<TZovraCommand>(this);
         cmd->Parse(text, false);
+        // Told in one short line: the datagram itself may be long and hold anything.
         if (cmd->Name == "RA" && cmd->Params.Count() == 0)
-            throw std::runtime_error("Recibido " + text + " - Nº de parámetros erróneo.");
+            throw std::runtime_error("Recibido RA (" + std::to_string(text.size()) + " bytes) - Nº de parámetros erróneo.");
         {
+            // Bounded in commands and in bytes: a flood of large datagrams costs little memory.
+            size_t bytes = CommandBytes(*cmd);
             std::lock_guard<std::mutex> g(lock_);
-            if (maxQueue_ > 0)
-                while (static_cast<int>(queue_.size()) >= maxQueue_)
-                    queue_.pop_front();
+            while (!queue_.empty() &&
+                   (static_cast<int>(queue_.size()) >= maxQueue_ || queueBytes_ + bytes > kMaxQueueBytes)) {
+                queueBytes_ -= CommandBytes(*queue_.front());
+                queue_.pop_front();
+            }
+            queueBytes_ += bytes;
             queue_.push_back(std::move(cmd));
         }
         if (!onMessage_)

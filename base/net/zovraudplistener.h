@@ -38,7 +38,8 @@ public:
 };
 
 // Listens on a UDP port (all addresses) on a thread of its own; each datagram becomes a
-// TZovraCommand, only the newest MaxQueue commands are kept, and OnMessage runs on the
+// TZovraCommand, only the newest MaxQueue commands (and no more than kMaxQueueBytes of them,
+// the newest always) are kept, and OnMessage runs on the
 // thread that created the listener (through its Qt event loop) after each one.
 //
 // The owner owns the listener: destroying it stops the thread and waits for it (at once,
@@ -49,6 +50,7 @@ public:
     using TMessageEvent = std::function<void()>;
 
     TZovraUDPListener(int port, TNotifyEvent onDestroy, TMessageEvent onMessage);
+    // MaxQueue of 0 or below keeps the default number of commands.
     TZovraUDPListener(int port, TNotifyEvent onDestroy, int maxQueue);
     ~TZovraUDPListener();
     TZovraUDPListener(const TZovraUDPListener &) = delete;
@@ -67,6 +69,8 @@ public:
     int QueueCount() const;
 
     static constexpr int kReceiveWaitMs = 1000;
+    static constexpr int kDefaultMaxQueue = 10000;
+    static constexpr size_t kMaxQueueBytes = 4u << 20;
 
 private:
     void Execute();
@@ -85,6 +89,7 @@ private:
 
     mutable std::mutex lock_;  // guards queue_
     std::deque<std::unique_ptr<TZovraCommand>> queue_;
+    size_t queueBytes_ = 0;  // what the queued commands hold, as CommandBytes counts it
     TZovraCommand lastCommand_;
 
     // Handing a notice to the GUI thread and waiting for it, unless the listener is stopping.

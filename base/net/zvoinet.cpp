@@ -16,6 +16,8 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <exception>
 #include <chrono>
 #include <vector>
 #include <cerrno>
@@ -343,12 +345,60 @@ bool Finish(TZvoInetParams *p, bool result)
     return result;
 }
 
+// "Basic ..." from the caller's user and password, or empty; the request and its existence
+// check send the same credentials.
+std::string BasicAuthorization(const TZvoInetParams *p)
+{
+    if (p->UserName.empty() || p->Password.empty())
+        return {};
+    Trace(tlTrace, "...conectar con usuario/contraseña...");
+    return "Basic " + Base64(p->UserName + ":" + p->Password);
+}
+
+// Runs the transfer and follows its redirects (at most 10) itself, each only to the host it was
+// sent to: another host would receive the body and the client certificate. A 303, and a 301 or
+// 302 to a POST, are followed with a GET, as browsers do; a 307 or 308 repeats the request.
+CURLcode PerformFollowingRedirects(CURL *curl, const TZvoInetParams *p, char *errbuf)
+{
+    const std::string host = LowerCase(SplitUrl(p->URL).host);
+    std::string current = p->URL;
+    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
+    // A redirect is a new address to curl: plain http stays out once we started with https.
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, LowerCase(p->URL).rfind("https:", 0) == 0 ? "https" : "http,https");
+    for (int hops = 0;; ++hops) {
+        CURLcode rc = curl_easy_perform(curl);
+        if (rc != CURLE_OK)
+            return rc;
+        long code = 0;
+        curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &code);
+        char *location = nullptr;
+        if ((code != 301 && code != 302 && code != 303 && code != 307 && code != 308) ||
+            curl_easy_getinfo(curl, CURLINFO_REDIRECT_URL, &location) != CURLE_OK || !location)
+            return rc;
+        std::string target = location;
+        if (hops == 10) {
+            std::snprintf(errbuf, CURL_ERROR_SIZE, "Maximum (10) redirects followed");
+            return CURLE_TOO_MANY_REDIRECTS;
+        }
+        if (LowerCase(SplitUrl(target).host) != host)
+            throw EZvoError("GetInetResourceWIN - No se sigue la redirección de \"" + MaskUrlPassword(current) + "\" a \"" +
+                            MaskUrlPassword(target) + "\": solo se siguen las redirecciones al mismo servidor.");
+        Trace(tlTrace, "...redirección " + std::to_string(code) + " a \"" + MaskUrlPassword(target) + "\"...");
+        if (p->Method != "HEAD" && (code == 303 || ((code == 301 || code == 302) && p->Method == "POST")))
+            curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
+        curl_easy_setopt(curl, CURLOPT_URL, target.c_str());
+        current = target;
+    }
+}
+
 bool HeadRequest(TZvoInetParams *p)
 {
     CURL *curl = AcquireHandle();
     if (!curl)
         throw EZvoError("Error " + std::to_string(CURLE_FAILED_INIT) + " al abrir la librería WinInet.");
-    std::string headerText = HeaderText(p->RequestHeaders, false);
+    std::string basic = BasicAuthorization(p);
+    if (!basic.empty() && TZvoInetParams::GetHeader(&p->RequestHeaders, "Authorization").empty())
+        TZvoInetParams::SetHeader(&p->RequestHeaders, "Authorization", basic);
     std::string shown = HeaderText(p->RequestHeaders, true);
     Trace(tlTrace, "Headers: >" + shown + "<");
     p->RequestLog = "InternetOpenURL " + MaskUrlPassword(p->URL) + kCRLF + "HEADERS:" + kCRLF + shown;
@@ -366,15 +416,19 @@ bool HeadRequest(TZvoInetParams *p)
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errbuf);
     curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &WriteHeader);
     curl_easy_setopt(curl, CURLOPT_HEADERDATA, &t);
-    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 10L);
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, LowerCase(p->URL).rfind("https:", 0) == 0 ? "https" : "http,https");
     curl_easy_setopt(curl, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
     SetTrust(curl, p->CAFile);
     SetTimeouts(curl, p);
     Trace(tlTrace, "HEAD: Comprobar existencia...");
-    CURLcode rc = curl_easy_perform(curl);
+    CURLcode rc;
+    try {
+        rc = PerformFollowingRedirects(curl, p, errbuf);
+    } catch (...) {
+        curl_easy_setopt(curl, CURLOPT_HTTPHEADER, nullptr);
+        curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, nullptr);
+        curl_slist_free_all(list);
+        throw;
+    }
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, nullptr);
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, nullptr);
     curl_slist_free_all(list);
@@ -581,12 +635,10 @@ bool GetInetResourceWIN(TZvoInetParams *p)
 
     const std::string &certPem = cert.certPem, &keyPem = cert.keyPem;
     std::string basic;
-    if (cert.found) {
+    if (cert.found)
         Trace(tlTrace, "...conectar con certificado...");
-    } else if (!p->UserName.empty() && !p->Password.empty()) {
-        Trace(tlTrace, "...conectar con usuario/contraseña...");
-        basic = "Basic " + Base64(p->UserName + ":" + p->Password);
-    }
+    else
+        basic = BasicAuthorization(p);
 
     if (p->RequestHeaders.Count() == 0)
         TZvoInetParams::SetHeader(&p->RequestHeaders, "Content-Type", "text/xml;charset=UTF-8");
@@ -641,11 +693,6 @@ bool GetInetResourceWIN(TZvoInetParams *p)
     Transfer t;
     curl_easy_setopt(curl, CURLOPT_URL, p->URL.c_str());
     curl_easy_setopt(curl, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-    // Redirects are followed, but never from https down to plain http.
-    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, url.scheme == "https" ? "https" : "http,https");
-    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 10L);
     curl_easy_setopt(curl, CURLOPT_USERAGENT, ProgramName().c_str());
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, list);
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errbuf);
@@ -673,11 +720,19 @@ bool GetInetResourceWIN(TZvoInetParams *p)
     SetTrust(curl, p->CAFile);
     SetTimeouts(curl, p);
 
-    CURLcode rc = curl_easy_perform(curl);
+    CURLcode rc = CURLE_OK;
+    std::exception_ptr refused;
+    try {
+        rc = PerformFollowingRedirects(curl, p, errbuf);  // redirects only to the same host
+    } catch (...) {
+        refused = std::current_exception();
+    }
     // The handle outlives this call: drop every pointer into our locals.
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, nullptr);
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, nullptr);
     curl_slist_free_all(list);
+    if (refused)
+        std::rethrow_exception(refused);
     if (rc != CURLE_OK) {
         std::string text = CurlText(rc, errbuf);
         if (cert.found && TlsAlert(errbuf))

@@ -5,13 +5,13 @@
 #include "base/core/zvoexception.h"
 #include "base/core/zvovariant.h"
 #include "base/options/zvoxmldoc.h"
+#include "base/system/fileutils.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QMetaEnum>
 #include <QMetaProperty>
-#include <QSaveFile>
 
 #include <cctype>
 #include <charconv>
@@ -24,6 +24,18 @@ struct TZvoOption::TWalk {
 };
 
 namespace {
+
+// What traces show of a value: a password or another secret only as "***".
+std::string Shown(const std::string &propName, const std::string &value)
+{
+    if (value.empty())
+        return value;
+    std::string lower = LowerCase(propName);
+    for (const char *secret : {"contrasena", "contraseña", "password", "passwd", "pwd", "secret", "token"})
+        if (lower.find(secret) != std::string::npos)
+            return "***";
+    return value;
+}
 
 enum class TGroup { Ordinal, Float, Text, Object, Array, Other };
 
@@ -505,45 +517,43 @@ void TZvoOption::SaveXML(const std::string &fileName, bool useSecondRoot)
     Trace(tlTrace, std::string(metaObject()->className()) + ".SaveXML(" + fileName + ")...");
     const QString name = QString::fromStdString(fileName);
     QByteArray existing;  // null: no file yet
-    QString backup;
+    std::string backup;
     if (QFileInfo::exists(name)) {
-        // A copy of the file as it was, kept until the new one is safely in place.
-        QDir tmp(QDir::tempPath());
-        for (int n = 0; n < 100000; ++n) {
-            QString candidate = tmp.filePath(QString("TMP%1.tmp").arg(n, 5, 10, QChar('0')));
-            if (!QFileInfo::exists(candidate)) {
-                backup = candidate;
-                break;
-            }
-        }
-        if (!backup.isEmpty()) {
-            QFile::copy(name, backup);
-            Trace(tlTrace, "  ...guardar copia del fichero original en " + backup.toStdString());
-        }
         QFile f(name);
         if (!f.open(QIODevice::ReadOnly))
             throw EInOutError("No se puede leer el fichero de opciones " + fileName + ": " + f.errorString().toStdString());
         existing = f.readAll();
         if (existing.isNull())
             existing = QByteArray("");
+        // A copy of the file as it was, beside it and with its mode (it may hold passwords),
+        // kept until the new one is safely in place.
+        QDir folder = QFileInfo(name).absoluteDir();
+        for (int n = 0; n < 100000; ++n) {
+            std::string candidate = folder.filePath(QString("TMP%1.tmp").arg(n, 5, 10, QChar('0'))).toStdString();
+            if (QFileInfo::exists(QString::fromStdString(candidate)))
+                continue;
+            if (CopyFileKeepingMode(fileName, candidate)) {
+                backup = candidate;
+                Trace(tlTrace, "  ...guardar copia del fichero original en " + backup);
+            }
+            break;
+        }
     }
     try {
         QByteArray bytes = SaveXMLToBytes(existing, fileName, useSecondRoot);
-        // Written beside the file and renamed over it, so that a failed write leaves the old file whole.
-        QSaveFile out(name);
-        if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit())
-            throw EInOutError("No se puede escribir el fichero de opciones " + fileName + ": " +
-                              out.errorString().toStdString());
+        // Written beside the file and renamed over it, so that a failed write leaves the old file
+        // whole; a new file is readable by its owner only.
+        ReplaceFileContents(fileName, bytes.toStdString(), 0600);
     } catch (...) {
-        if (!backup.isEmpty()) {
-            TraceSafe(tlWarning, "Excepción, restaurar fichero xml de " + backup.toStdString());
+        if (!backup.empty()) {
+            TraceSafe(tlWarning, "Excepción, restaurar fichero xml de " + backup);
             // The file itself was never touched; the copy is no longer needed.
-            QFile::remove(backup);
+            QFile::remove(QString::fromStdString(backup));
         }
         throw;
     }
-    if (!backup.isEmpty())
-        QFile::remove(backup);
+    if (!backup.empty())
+        QFile::remove(QString::fromStdString(backup));
     Trace(tlTrace, "...SaveXML");
 }
 
@@ -582,7 +592,7 @@ void TZvoOption::InternalLoadXML(TZvoXmlNode *node, QObject *target, TWalk &walk
             walk.line = (element ? element : node)->Line;
             if (opt)
                 value = opt->BeforeLoadProp(name, value);
-            Trace(level, "  ...Valor=\"" + value + "\"...");
+            Trace(level, "  ...Valor=\"" + Shown(name, value) + "\"...");
         }
         switch (group) {
         case TGroup::Ordinal: {
@@ -749,13 +759,13 @@ void TZvoOption::InternalSaveSXF(TZvoXmlNode *node, QObject *target, QObject *de
             if (opt)
                 text = opt->BeforeSaveProp(name, text);
             if (attr >= 0) {
-                Trace(tlAll, "  ...poner nodo o atributo " + name + " con valor \"" + text + "\"...");
+                Trace(tlAll, "  ...poner nodo o atributo " + name + " con valor \"" + Shown(name, text) + "\"...");
                 node->Attributes[static_cast<size_t>(attr)].second = text;
             } else if (element) {
-                Trace(tlAll, "  ...poner nodo o atributo " + name + " con valor \"" + text + "\"...");
+                Trace(tlAll, "  ...poner nodo o atributo " + name + " con valor \"" + Shown(name, text) + "\"...");
                 element->SetText(text);
             } else {
-                Trace(tlAll, "  ...poner atributo " + name + " con valor \"" + text + "\"...");
+                Trace(tlAll, "  ...poner atributo " + name + " con valor \"" + Shown(name, text) + "\"...");
                 node->Attributes.emplace_back(name, text);
             }
         } else {

@@ -12,10 +12,12 @@
 #include <fcntl.h>
 #include <link.h>
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <ext/stdio_filebuf.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cctype>
 #include <cstdlib>
@@ -27,11 +29,11 @@
 
 namespace fs = std::filesystem;
 
-void RotateBackupFiles(const std::string &fileName, const std::string &pattern, int count, bool replaceExtension)
+std::string RotateBackupFiles(const std::string &fileName, const std::string &pattern, int count, bool replaceExtension)
 {
     std::error_code ec;
     if (!fs::exists(fileName, ec))
-        return;
+        return {};
     std::string base;
     if (replaceExtension) {
         fs::path p(fileName);
@@ -45,21 +47,25 @@ void RotateBackupFiles(const std::string &fileName, const std::string &pattern, 
         pct = base.size() - 1;
     }
     auto candidate = [&](int i) { return base.substr(0, pct) + std::to_string(i) + base.substr(pct + 1); };
+    // Errors of renaming and deleting never stop the caller; the one that left the file where it
+    // was is told, so that the caller does not throw the file away.
+    auto moveTo = [&](const std::string &target) -> std::string {
+        fs::rename(fileName, target, ec);
+        if (!ec)
+            return {};
+        return "no se puede renombrar " + fileName + " a " + target + ": " + ec.message();
+    };
     if (count <= 0) {
         std::string target = base.substr(0, pct) + base.substr(pct + 1);
         fs::remove(target, ec);
-        fs::rename(fileName, target, ec);
-        return;
+        return moveTo(target);
     }
-    // Errors of renaming and deleting are ignored: rotation must never stop the caller.
     std::string oldest;
     fs::file_time_type oldestTime{};
     for (int i = 0; i < count; ++i) {
         std::string c = candidate(i);
-        if (!fs::exists(c, ec)) {
-            fs::rename(fileName, c, ec);
-            return;
-        }
+        if (!fs::exists(c, ec))
+            return moveTo(c);
         auto t = fs::last_write_time(c, ec);
         if (i == 0 || (!ec && t < oldestTime)) {
             oldest = c;
@@ -67,7 +73,7 @@ void RotateBackupFiles(const std::string &fileName, const std::string &pattern, 
         }
     }
     fs::remove(oldest, ec);
-    fs::rename(fileName, oldest, ec);
+    return moveTo(oldest);
 }
 
 // Every build of this program carries its version in this text, so that the version of a program
@@ -275,9 +281,97 @@ bool ForceFolders(const std::string &path)
         std::string prefix = p.substr(0, i);
         if (prefix.back() == ':' || prefix.back() == '/' || fs::is_directory(prefix, ec))
             continue;
-        result = fs::create_directory(prefix, ec) && !ec;
+        result = ::mkdir(prefix.c_str(), 0700) == 0;
     }
     return result;
+}
+
+namespace {
+
+bool WriteAllTo(int fd, const char *data, size_t size)
+{
+    while (size > 0) {
+        ssize_t n = ::write(fd, data, size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        data += n;
+        size -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+}  // namespace
+
+void ReplaceFileContents(const std::string &fileName, const std::string &data, unsigned newFileMode)
+{
+    // The new file is made in the same folder, so that the rename replaces the old one at once.
+    static std::atomic<unsigned> serial{0};
+    std::string temp;
+    int fd = -1;
+    for (int tries = 0; fd < 0 && tries < 100; ++tries) {
+        temp = fileName + "." + std::to_string(::getpid()) + "-" + std::to_string(serial++) + ".tmp";
+        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, static_cast<mode_t>(newFileMode));
+        if (fd < 0 && errno != EEXIST)
+            break;
+    }
+    if (fd < 0)
+        throw EInOutError("No se puede crear el fichero " + fileName + ": " + std::strerror(errno));
+    struct stat st;
+    bool ok = true;
+    if (::stat(fileName.c_str(), &st) == 0)
+        ok = ::fchmod(fd, st.st_mode & 07777) == 0;
+    ok = ok && WriteAllTo(fd, data.data(), data.size()) && ::fsync(fd) == 0;
+    int err = errno;
+    if (::close(fd) != 0 && ok) {
+        ok = false;
+        err = errno;
+    }
+    if (ok && ::rename(temp.c_str(), fileName.c_str()) != 0) {
+        ok = false;
+        err = errno;
+    }
+    if (!ok) {
+        ::unlink(temp.c_str());
+        throw EInOutError("No se puede escribir el fichero " + fileName + ": " + std::strerror(err));
+    }
+}
+
+bool CopyFileKeepingMode(const std::string &source, const std::string &target)
+{
+    int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0)
+        return false;
+    struct stat st;
+    if (::fstat(in, &st) != 0) {
+        ::close(in);
+        return false;
+    }
+    // Created with the source's mode from the start: never readable by others meanwhile.
+    int out = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, st.st_mode & 07777);
+    if (out < 0) {
+        ::close(in);
+        return false;
+    }
+    bool ok = ::fchmod(out, st.st_mode & 07777) == 0;
+    char buf[65536];
+    while (ok) {
+        ssize_t n = ::read(in, buf, sizeof buf);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            ok = n == 0;
+            break;
+        }
+        ok = WriteAllTo(out, buf, static_cast<size_t>(n));
+    }
+    ::close(in);
+    if (::close(out) != 0)
+        ok = false;
+    if (!ok)
+        ::unlink(target.c_str());
+    return ok;
 }
 
 std::unique_ptr<std::iostream> OpenNamedStream(const std::string &name, bool createFile)

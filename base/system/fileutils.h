@@ -8,8 +8,9 @@ class QObject;
 
 // Moves FileName to the first free backup name (Pattern's '%' numbered 0..Count-1), or over
 // the oldest backup when all exist. With ReplaceExtension the backups are named FileName
-// with its extension replaced by Pattern, else FileName followed by Pattern.
-void RotateBackupFiles(const std::string &fileName, const std::string &pattern, int count, bool replaceExtension);
+// with its extension replaced by Pattern, else FileName followed by Pattern. Returns the reason
+// when FileName is still there afterwards (it could not be moved), else an empty text.
+std::string RotateBackupFiles(const std::string &fileName, const std::string &pattern, int count, bool replaceExtension);
 
 // The version of a program file: for a build of this program the version compiled into it, for
 // the Firebird client library what the library reports; empty (and a warning trace) otherwise.
@@ -23,8 +24,18 @@ int VersionFromName(const std::string &name);
 std::string GetFileSymLink(const std::string &name);
 // True when a file can be created in Folder (tried with a zovratmp_N file, removed again).
 bool IsFolderWritable(const std::string &folder);
-// Creates every missing folder of Path; true when the last one it had to create was created.
+// Creates every missing folder of Path, readable by its owner only (0700): the program's folders
+// hold option files, traces and certificates. True when the last one it had to create was created.
 bool ForceFolders(const std::string &path);
+// Replaces FileName by Data without ever leaving a cut file: written to a new file beside it,
+// flushed to disk and renamed over it. A file that existed keeps its mode; a new one gets
+// NewFileMode less the process's umask (owner only by default, for files that may hold
+// passwords).
+// EInOutError when it cannot be written; the earlier file is then left as it was.
+void ReplaceFileContents(const std::string &fileName, const std::string &data, unsigned newFileMode = 0600);
+// Copies Source to a new file Target (that must not exist) with Source's mode; false on failure,
+// when no part of Target is left behind.
+bool CopyFileKeepingMode(const std::string &source, const std::string &target);
 // "std_output", "std_error" or "std_input" (any case) give a stream on that standard handle,
 // any other name a file stream: created (truncated) with CreateFile, else opened for reading.
 // Null for an empty name; EInOutError when the file cannot be opened.

@@ -12,6 +12,9 @@
 
 #include <dlfcn.h>
 #include <pwd.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -132,6 +135,63 @@ TEST(FileUtils, FoldersAndLinks)
     EXPECT_EQ(GetFileSymLink(root + "/link"), target);
     EXPECT_EQ(GetFileSymLink(target), target);
     EXPECT_EQ(GetFileSymLink(root + "/none"), root + "/none");
+}
+
+TEST(FileUtils, FoldersAndFilesThatMayHoldSecretsAreTheOwnersOnly)
+{
+    QTemporaryDir dir;
+    std::string root = dir.path().toStdString();
+    const mode_t oldMask = ::umask(022);
+    auto mode = [](const std::string &name) {
+        struct stat st;
+        return ::stat(name.c_str(), &st) == 0 ? st.st_mode & 0777 : 0u;
+    };
+    ASSERT_TRUE(ForceFolders(root + "/conf/ZovraSii/INS"));
+    for (const char *folder : {"/conf", "/conf/ZovraSii", "/conf/ZovraSii/INS"})
+        EXPECT_EQ(mode(root + folder), 0700u) << folder;
+
+    std::string name = root + "/conf/opciones.xml";
+    ReplaceFileContents(name, "<CONFIG/>");
+    EXPECT_EQ(mode(name), 0600u);
+    ::chmod(name.c_str(), 0640);
+    ReplaceFileContents(name, "<CONFIG A=\"1\"/>");
+    EXPECT_EQ(mode(name), 0640u);  // a file that existed keeps its mode
+    ReplaceFileContents(root + "/conf/peticion.xml", "x", 0666);
+    EXPECT_EQ(mode(root + "/conf/peticion.xml"), 0644u);  // the umask applies
+
+    EXPECT_TRUE(CopyFileKeepingMode(name, root + "/conf/copia.tmp"));
+    EXPECT_EQ(mode(root + "/conf/copia.tmp"), 0640u);
+    EXPECT_FALSE(CopyFileKeepingMode(name, root + "/conf/copia.tmp"));  // never over another file
+    ::umask(oldMask);
+}
+
+TEST(FileUtils, AFailedReplacementLeavesTheEarlierFileWhole)
+{
+    QTemporaryDir dir;
+    std::string name = dir.filePath("peticion.xml").toStdString();
+    WriteFile(name, "anterior");
+    // Files may not grow beyond 1 KB while the new contents are written (the disk is full).
+    struct sigaction ignore {}, old {};
+    ignore.sa_handler = SIG_IGN;
+    ::sigaction(SIGXFSZ, &ignore, &old);
+    rlimit saved{};
+    ::getrlimit(RLIMIT_FSIZE, &saved);
+    rlimit small = saved;
+    small.rlim_cur = 1024;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    std::string error;
+    try {
+        ReplaceFileContents(name, std::string(5000, 'n'));
+    } catch (const EInOutError &e) {
+        error = e.what();
+    }
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    ::sigaction(SIGXFSZ, &old, nullptr);
+    EXPECT_EQ(error.rfind("No se puede escribir el fichero " + name + ": ", 0), 0u) << error;
+    std::ifstream f(name, std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text, "anterior");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path().toStdString()), fs::directory_iterator()), 1);
 }
 
 TEST(FileUtils, OpenNamedStream)

@@ -98,6 +98,49 @@ TEST(ServerData, PasswordsStayOutOfTheTrace)
     EXPECT_NE(log.find("Esquema:    ftp\r\n"), std::string::npos);
 }
 
+TEST(ServerData, PasswordsOfAnyCharacterAreMaskedAndRoundTrip)
+{
+    // Written as they are in an address, a password's "/", "?", "#" or "@" never shows.
+    struct Mask {
+        std::string url, shown;
+    } masks[] = {
+        {"ftp://u:se/cret@host/f.txt", "ftp://u:***@host/f.txt"},
+        {"https://u:p?ss@host/x", "https://u:***@host/x"},
+        {"https://u:p#ss@host", "https://u:***@host"},
+        {"https://u:p@ss@host/x?a=1", "https://u:***@host/x?a=1"},
+        {"https://u:a/b@c?d#e@host:8443/ws", "https://u:***@host:8443/ws"},
+        {"https://u:se%2Fcret@host/x", "https://u:***@host/x"},
+        {"https://host:8443/ws/servicio", "https://host:8443/ws/servicio"},
+        {"https://host/p?mail=a@b.es", "https://host/p?mail=a@b.es"},
+        {"https://u@host/x", "https://u@host/x"},
+        {"C:\\datos\\x.xml", "C:\\datos\\x.xml"},
+    };
+    for (const auto &m : masks)
+        EXPECT_EQ(MaskUrlPassword(m.url), m.shown) << m.url;
+
+    const std::string users[] = {"ana", "ana@empresa.es", "dominio\\ana", "a:b"};
+    const std::string passwords[] = {"se/cret", "p@ss", "p?s#s", "a:b@c/d?e#f%20g", "clave con blancos", "ñandú;=&+"};
+    for (const auto &user : users)
+        for (const auto &password : passwords) {
+            SCOPED_TRACE(user + " / " + password);
+            TTraceCapture trace;
+            TServerData sd("S", "host", "8443", spTCP, user, password, "CARPETA=ws", "", scHTTPS, "");
+            std::string url = ServerDataToUrl(sd, "f.xml");
+            auto back = UrlToServerData(url);
+            EXPECT_EQ(back->UserName, user);
+            EXPECT_EQ(back->Passwd, password);
+            EXPECT_EQ(back->ServerNames, "host");
+            EXPECT_EQ(back->ServerPorts, "8443");
+            EXPECT_EQ(back->Params(), "FICHERO=f.xml;CARPETA=ws");
+            EXPECT_EQ(trace.Text().find(password), std::string::npos);
+            EXPECT_EQ(trace.Text().find(UrlEncodeUserInfo(password)), std::string::npos);
+        }
+
+    // An address that cannot be read is named without its password.
+    std::string e = Message([] { UrlToServerData("://ana:s3creta@host/x"); });
+    EXPECT_EQ(e, "UrlToServerData: No se puede analizar la url \"://ana:***@host/x\"");
+}
+
 TEST(ServerData, Fields)
 {
     TServerData sd("C", "a;b", "1;2", spUDP, "u", "p", "X=1;;Y=2", "SVC", scFTP, "/mnt");

@@ -131,6 +131,7 @@ TEST_F(FetchTest, OverHttps)
     EXPECT_TRUE(trace.Contains("Servidor http: https://127.0.0.1:" + std::to_string(server.Port()) + "/docs/informe.xml"));
     EXPECT_TRUE(Exists(*s, "informe.xml"));
     EXPECT_EQ(server.LastRequest().method, "HEAD");
+    EXPECT_EQ(server.LastRequest().Header("Authorization"), "Basic dXN1YXJpbzpjbDR2ZQ==");  // the same credentials
     EXPECT_FALSE(Exists(*s, "no.xml"));
     EXPECT_EQ(Fetch(*s, "no.xml"),
               "No se puede bajar el documento desde https://127.0.0.1:" + std::to_string(server.Port()) + "/docs/no.xml");
@@ -142,6 +143,24 @@ TEST_F(FetchTest, OverHttps)
     EXPECT_EQ(http->TargetHost, "127.0.0.1");
     EXPECT_EQ(http->TargetPort, server.Port());
     EXPECT_EQ(server.RequestCount(), before);
+}
+
+TEST_F(FetchTest, CredentialsOfAnyCharacterReachTheServerWhole)
+{
+    testsrv::TServerConfig plain;
+    plain.tls = false;
+    testsrv::TLocalHttpServer server(plain);
+    server.Start();
+    TServerData s("WEB", "127.0.0.1", std::to_string(server.Port()), spTCP, "ana@empresa.es", "p@ss/w:rd?#", "CARPETA=docs",
+                  "", scHTTP, "");
+    const std::string basic = "Basic YW5hQGVtcHJlc2EuZXM6cEBzcy93OnJkPyM=";  // ana@empresa.es:p@ss/w:rd?#
+    Fetch(s, "informe.xml");
+    EXPECT_EQ(server.LastRequest().target, "/docs/informe.xml");
+    EXPECT_EQ(server.LastRequest().Header("Authorization"), basic);
+    Exists(s, "informe.xml");
+    EXPECT_EQ(server.LastRequest().method, "HEAD");
+    EXPECT_EQ(server.LastRequest().Header("Authorization"), basic);
+    EXPECT_FALSE(trace.Contains("p@ss"));
 }
 
 class FtpFetchTest : public FetchTest {

@@ -5,6 +5,8 @@
 
 #include <QTemporaryDir>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -87,6 +89,39 @@ TEST_F(TraceTest, AllBackupsTakenReplacesTheOldest)
     Trace(tlInfo, "x");
     EXPECT_EQ(ReadAll(file + ".old6"), "current");
     EXPECT_EQ(ReadAll(file + ".old0"), "0");
+}
+
+TEST_F(TraceTest, ABackupThatCannotBeMadeKeepsTheFile)
+{
+    // The only backup name is taken by a folder that can be neither removed nor replaced.
+    fs::create_directories(file + ".old0/inside");
+    { std::ofstream(file) << "yesterday\r\n"; }
+    fs::last_write_time(file, fs::file_time_type::clock::now() - std::chrono::hours(48));
+    TraceInit(tlAll, file, ".old%", 1, true, false);
+    EXPECT_TRUE(Trace(tlInfo, "today"));
+    std::string text = ReadAll(file);
+    EXPECT_EQ(text.rfind("yesterday\r\n", 0), 0u) << text;
+    EXPECT_NE(text.find(" (warning, 65001): No se renueva el fichero de traza, se sigue escribiendo en él: no se puede "
+                        "renombrar " + file + " a " + file + ".old0: "),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find(" (info   , 65001): today\r\n"), std::string::npos);
+}
+
+TEST_F(TraceTest, ANewFileIsReadableByItsOwnerOnly)
+{
+    mode_t old = ::umask(022);
+    auto mode = [&] {
+        struct stat st;
+        return ::stat(file.c_str(), &st) == 0 ? st.st_mode & 0777 : 0u;
+    };
+    TraceInit(tlAll, file, ".old%", 10, false, false);
+    Trace(tlInfo, "x");  // started anew
+    EXPECT_EQ(mode(), 0600u);
+    fs::remove(file);
+    Trace(tlInfo, "y");  // made again by appending
+    EXPECT_EQ(mode(), 0600u);
+    ::umask(old);
 }
 
 TEST_F(TraceTest, ConcurrentLinesNeverMix)

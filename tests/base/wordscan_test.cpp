@@ -209,10 +209,12 @@ TEST(WordScan, GetOriginalStringAndIndexOfFrom)
     EXPECT_EQ(GetOriginalString(list, sql, 1, 4, true), "a ,  b");
     EXPECT_EQ(GetOriginalString(list, sql, 1, 4, false), "a ,  b  ");
 
-    for (auto [from, to] : {std::pair{-1, 2}, std::pair{3 + 3, 2}, std::pair{0, 7}, std::pair{0, -1}})
+    for (const auto &c : {std::pair{-1, 2}, std::pair{3 + 3, 2}, std::pair{0, 7}, std::pair{0, -1}}) {
+        const int from = c.first, to = c.second;  // no structured binding: the lambda captures these
         EXPECT_EQ(Message([&] { GetOriginalString(list, "t", from, to, false); }),
                   "GetOriginalString list index out of bounds (fromIdx:" + std::to_string(from) +
                       "/toIdx:" + std::to_string(to) + ") for 't'");
+    }
 
     TStringList l;
     l.SetCommaText("a,b,A,b");

@@ -3,9 +3,12 @@
 #include "base/core/zvoexception.h"
 #include "base/net/zvoinet.h"
 #include "support/localhttpserver.h"
+#include "support/tracecapture.h"
 #include "support/tlstestsetup.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include <map>
 #include <sstream>
@@ -300,6 +303,9 @@ protected:
 TEST_F(OAuth2Flow, AuthorisationCodeWithPkce)
 {
     forgeFirst = true;
+    TTraceCapture trace(tlAll);
+    std::vector<std::string> debug;
+    o.DebugOut = [&](TSDebugLevel, const std::string &m) { debug.push_back(m); };
     std::string token;
     o.NewAccessToken(token);
     EXPECT_EQ(o.LastErrorMessage, "");
@@ -327,6 +333,16 @@ TEST_F(OAuth2Flow, AuthorisationCodeWithPkce)
     EXPECT_EQ(forms[0]["grant_type"], "authorization_code");
     EXPECT_EQ(forms[0]["code_verifier"].size(), 43u);
     EXPECT_EQ(endpoint->LastRequest().Header("Content-Type"), "application/x-www-form-urlencoded");
+    // Diagnostics show the answer's shape, never its tokens nor the verifier.
+    EXPECT_NE(std::find(debug.begin(), debug.end(), R"(JSON received: {"access_token":"***","expires_in":3599,"refresh_token":"***"})"),
+              debug.end());
+    for (const auto &m : debug)
+        for (const std::string &secret : {forms[0]["code_verifier"], std::string("ya29.A"), std::string("1//R")})
+            EXPECT_EQ(m.find(secret), std::string::npos) << m;
+    // Nor does the trace of our requests; the start of the exchange's body it shows is no secret.
+    for (const std::string &secret : {forms[0]["code_verifier"], std::string("ya29.A"), std::string("1//R")})
+        EXPECT_FALSE(trace.Contains(secret)) << secret;
+    EXPECT_TRUE(trace.Contains("Body: >grant_type=")) << trace.Text();
 }
 
 TEST_F(OAuth2Flow, PlainChallengeIsTheVerifier)
@@ -337,9 +353,13 @@ TEST_F(OAuth2Flow, PlainChallengeIsTheVerifier)
         forms.push_back(f);
         return TScriptedResponse::Text(200, R"({"access_token":"P","refresh_token":"Q"})", "application/json");
     });
+    std::vector<std::string> debug;
+    o.DebugOut = [&](TSDebugLevel, const std::string &m) { debug.push_back(m); };
     std::string token;
     o.NewAccessToken(token);
     EXPECT_EQ(token, "P");
+    for (const auto &m : debug)
+        EXPECT_EQ(m.find(challenge), std::string::npos) << m;  // a plain challenge is the verifier
     EXPECT_EQ(ParseQuery(authUrl.substr(authUrl.find('?') + 1))["code_challenge_method"], "plain");
     ASSERT_EQ(forms.size(), 1u);
     EXPECT_EQ(forms[0]["code_verifier"], challenge);
@@ -355,7 +375,7 @@ TEST_F(OAuth2Flow, ProviderErrorsAreReported)
     const Case cases[] = {
         {401, R"({"error":"invalid_client","error_description":"Unauthorized"})", "NewAccessToken: invalid_client - Unauthorized"},
         {400, R"({"error":{"code":"E42","message":"Mal"}})", "NewAccessToken: E42 - Mal"},
-        {200, R"({"access_token":"solo"})", "NewAccessToken: Respuesta sin identificador de acceso o refresco ({\"access_token\":\"solo\"})"},
+        {200, R"({"access_token":"solo"})", "NewAccessToken: Respuesta sin identificador de acceso o refresco ({\"access_token\":\"***\"})"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.answer);

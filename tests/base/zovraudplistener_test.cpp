@@ -178,11 +178,45 @@ TEST_F(UdpListenerTest, RaWithoutParametersIsRefused)
         QThread::msleep(10);
     }
     ASSERT_TRUE(PumpUntil([&] { return trace.Contains("Nº de parámetros erróneo."); }));
-    EXPECT_TRUE(trace.Contains("(error  , 65001): UDP/127.0.0.1: Recibido ra: - Nº de parámetros erróneo."));
+    EXPECT_TRUE(trace.Contains("(error  , 65001): UDP/127.0.0.1: Recibido RA (3 bytes) - Nº de parámetros erróneo.\r\n"));
+    // However long the datagram, the refusal is one short line without its bytes.
+    const std::string idOnly = "RA:@" + std::string(60, '0') + "7";
+    SendDatagram(port, idOnly);
+    ASSERT_TRUE(PumpUntil([&] { return trace.Contains("Recibido RA (65 bytes)"); }));
+    EXPECT_FALSE(trace.Contains("Recibido RA:@"));
     QCoreApplication::processEvents();
     EXPECT_EQ(calls, 0);
     EXPECT_EQ(l.QueueCount(), 0);
     EXPECT_TRUE(l.GetLastCommand()->Name.empty());
+}
+
+TEST_F(UdpListenerTest, AFloodOfLargeDatagramsStaysBounded)
+{
+    TZovraUDPListener l(port, nullptr, -1);  // below 0: the default, not "no limit"
+    EXPECT_EQ(l.MaxQueue(), TZovraUDPListener::kDefaultMaxQueue);
+    auto received = [&] {
+        std::string t = trace.Text();
+        int n = 0;
+        for (size_t at = t.find("mensaje recibido"); at != std::string::npos; at = t.find("mensaje recibido", at + 1))
+            ++n;
+        return n;
+    };
+    // One at a time, so that none is dropped on the way; each about 65 KB of parameters.
+    const int count = 30;
+    std::string hostile;
+    for (int i = 0; i < count; ++i) {
+        hostile = "X:" + std::to_string(i);
+        while (hostile.size() < 65000)
+            hostile += ";a";
+        if (i == 0)
+            SendUntilQueued(l, port, hostile);
+        else
+            SendDatagram(port, hostile);
+        ASSERT_TRUE(PumpUntil([&] { return received() > i; }));
+    }
+    ASSERT_TRUE(PumpUntil([&] { return l.GetLastCommand()->Text == hostile; }));
+    EXPECT_EQ(l.GetLastCommand()->Params[0], std::to_string(count - 1));  // the newest is always kept
+    EXPECT_LE(l.QueueCount(), 2);  // each holds about 2 MB once split
 }
 
 TEST_F(UdpListenerTest, OnlyTheNewestCommandsAreKept)

@@ -2,11 +2,14 @@
 
 #include "base/text/variables.h"
 #include "base/core/zvoexception.h"
+#include "support/tracecapture.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QTemporaryDir>
+
+#include <sys/stat.h>
 
 #include <fstream>
 #include <sstream>
@@ -16,6 +19,24 @@ class TAppOptDerived : public TZvoAppOpt {
     Q_OBJECT
 public:
     Q_INVOKABLE TAppOptDerived() = default;
+};
+
+// Sees, while a save runs, the backup copies beside the file being saved.
+class TAppOptWatchingSave : public TZvoAppOpt {
+    Q_OBJECT
+public:
+    Q_INVOKABLE TAppOptWatchingSave() = default;
+    QObject *CreateInstance(const QMetaObject *cls) override
+    {
+        if (!folder.isEmpty())
+            for (const QFileInfo &fi : QDir(folder).entryInfoList({"TMP*.tmp"}, QDir::Files))
+                backups.push_back(fi.fileName().toStdString() + " " +
+                                  std::to_string(fi.permissions() & (QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
+                                                                     QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther)));
+        return TZvoAppOpt::CreateInstance(cls);
+    }
+    QString folder;
+    std::vector<std::string> backups;
 };
 
 namespace {
@@ -376,6 +397,49 @@ TEST_F(AppOptFileTest, DerivedRootWritesItsFilesWhenModified)
         o->BASE_DE_DATOS()->SetUsuario("otro");
     }
     EXPECT_EQ("<CONFIG/>", ReadFile(sys));
+}
+
+TEST_F(AppOptFileTest, PasswordsStayOutOfTheTraceAndTheFilesAreTheOwnersOnly)
+{
+    const mode_t oldMask = ::umask(022);
+    auto mode = [](const std::string &name) {
+        struct stat st;
+        return ::stat(name.c_str(), &st) == 0 ? st.st_mode & 0777 : 0u;
+    };
+    const std::string f = Path("ZovraSii.xml");
+    auto o = TZvoOption::CreateRoot<TAppOptWatchingSave>("CONFIG", "ZovraSii", &TZvoAppOpt::staticMetaObject, ".vqz");
+    o->BASE_DE_DATOS()->SetContrasena("clave-de-la-base");
+    o->CERT()->SetAutCertContrasena("clave/del?cert#1");
+    o->CERT()->SetFirmaCertContrasena("firma@clave");
+    {
+        TTraceCapture trace(tlAll);
+        o->SaveToFile(f);
+        auto back = NewOptions();
+        back->LoadFromFile(f);
+        EXPECT_EQ("clave/del?cert#1", back->CERT()->AutCertContrasena());
+        std::string t = trace.Text();
+        EXPECT_TRUE(Contains(t, "AutCertContrasena con valor \"***\"")) << t;
+        for (const char *secret : {"clave-de-la-base", "clave/del", "firma@clave"})
+            EXPECT_FALSE(Contains(t, secret)) << secret;
+    }
+    EXPECT_EQ(0600u, mode(f));
+    EXPECT_EQ(0600u, mode(o->SaveTemplate(f)));
+
+    // An existing file keeps its mode; its backup is made beside it with that mode, and goes.
+    ::chmod(f.c_str(), 0640);
+    o->folder = dir_.path();
+    o->CERT()->SetAutCertContrasena("otra");
+    {
+        TTraceCapture trace(tlTrace);
+        o->SaveToFile(f);
+        EXPECT_TRUE(Contains(trace.Text(), "  ...guardar copia del fichero original en " + Path("TMP00000.tmp")));
+    }
+    EXPECT_EQ(0640u, mode(f));
+    ASSERT_FALSE(o->backups.empty());
+    EXPECT_EQ("TMP00000.tmp " + std::to_string(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup), o->backups[0]);
+    EXPECT_TRUE(QDir(dir_.path()).entryList({"TMP*"}).isEmpty());
+    EXPECT_TRUE(Contains(ReadFile(f), "AutCertContrasena=\"otra\""));
+    ::umask(oldMask);
 }
 
 #include "zvoappopt_test.moc"

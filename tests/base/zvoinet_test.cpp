@@ -472,6 +472,28 @@ TEST_F(InetTest, RedirectIsFollowedWithTheBodyAndCertificate)
     EXPECT_EQ(p.ResponseHeaders[0], "HTTP/1.1 200 OK");  // the final answer's headers
 }
 
+TEST_F(InetTest, RedirectToAnotherHostIsRefused)
+{
+    // The other host would receive the SII data and see the company's certificate.
+    TLocalHttpServer other(tls->ServerConfig());
+    other.Start();
+    const std::string elsewhere = other.BaseUrl("localhost") + "/recoger";
+    server->SetHandler([&](const TRecordedRequest &) { return TScriptedResponse::Redirect(307, elsewhere); });
+    EXPECT_EQ(Failure("/ws"), "GetInetResourceWIN - No se sigue la redirección de \"" + server->BaseUrl() + "/ws\" a \"" +
+                                  elsewhere + "\": solo se siguen las redirecciones al mismo servidor.");
+    // Nor does the existence check go there.
+    TLocalHttpServer open(tls->ServerConfig(false));
+    open.Start();
+    open.SetHandler([&](const TRecordedRequest &) { return TScriptedResponse::Redirect(302, elsewhere); });
+    TZvoInetParams h;
+    h.CAFile = tls->caFile;
+    h.Method = "HEAD";
+    h.URL = open.BaseUrl() + "/hay";
+    EXPECT_THROW(GetInetResource(&h), EZvoError);
+    EXPECT_EQ(open.RequestCount(), 1u);
+    EXPECT_EQ(other.ConnectionCount(), 0);
+}
+
 TEST_F(InetTest, NoRedirectFromHttpsDownToHttp)
 {
     testsrv::TServerConfig plain;

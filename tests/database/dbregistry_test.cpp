@@ -93,8 +93,10 @@ TEST_F(DBRegistryTest, LengthLimitsInBytes)
     std::string twoByteKey;
     for (int i = 0; i < 128; ++i)
         twoByteKey += "\xC3\xB1";  // 256 bytes
-    for (auto [key, name] : {std::pair{key254 + "k", name60}, std::pair{key254, name60 + "n"},
-                             std::pair{twoByteKey, std::string("V")}}) {
+    for (const auto &c : {std::pair{key254 + "k", name60}, std::pair{key254, name60 + "n"},
+                          std::pair{twoByteKey, std::string("V")}}) {
+        // Plain references, not a structured binding: clang refuses to capture those in a lambda.
+        const std::string &key = c.first, &name = c.second;
         EXPECT_EQ(ErrorOf([&] { SetDBRegValue(0, key, name, TZvoVariant("x"), transaction); }),
                   "El parámetro es demasiado largo.");
         TZvoVariant v;

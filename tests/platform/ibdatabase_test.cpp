@@ -9,6 +9,8 @@
 
 #include <QFile>
 
+#include <cctype>
+
 namespace {
 
 const char *kSchema = R"(
@@ -48,9 +50,15 @@ TEST(IBDatabase, CreateConnectInfoAndDrop)
 }
 
 struct TConnectFailure {
+    const char *label;     // names the test case
     const char *name;
     const char *expected;  // a piece of the message
 };
+
+void PrintTo(const TConnectFailure &c, std::ostream *os)
+{
+    *os << c.label;
+}
 
 class ConnectFailures : public ::testing::TestWithParam<TConnectFailure> {};
 
@@ -71,9 +79,10 @@ TEST_P(ConnectFailures, GiveAnErrorNamingWhatFailedAndStayDisconnected)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ConnectFailures,
-    ::testing::Values(TConnectFailure{"/tmp/zovrasii-no-such-folder/no-such.fdb", "no-such.fdb"},
+    ::testing::Values(TConnectFailure{"MissingFile", "/tmp/zovrasii-no-such-folder/no-such.fdb", "no-such.fdb"},
                       // nothing listens on that port: the server is down
-                      TConnectFailure{"127.0.0.1/3059:/tmp/x.fdb", "network request"}));
+                      TConnectFailure{"ServerDown", "127.0.0.1/3059:/tmp/x.fdb", "network request"}),
+    [](const ::testing::TestParamInfo<TConnectFailure> &info) { return std::string(info.param.label); });
 
 TEST(IBDatabase, LoginPromptWithoutHandlerRefusesAndHandlerSetsParams)
 {
@@ -226,6 +235,23 @@ struct TTpbCase {
     bool canWrite;
 };
 
+// The words joined by "_" (letters, digits and "_" only), "Default" without any.
+std::string TpbCaseName(const TTpbCase &c)
+{
+    std::string name;
+    for (const auto &w : c.words)
+        name += (name.empty() ? "" : "_") + w;
+    for (char &ch : name)
+        if (!std::isalnum(static_cast<unsigned char>(ch)))
+            ch = '_';
+    return name.empty() ? "Default" : name;
+}
+
+void PrintTo(const TTpbCase &c, std::ostream *os)
+{
+    *os << TpbCaseName(c);
+}
+
 class TransactionWords : public ::testing::TestWithParam<TTpbCase> {};
 
 TEST_P(TransactionWords, ParameterWordsDecideWhatItMayDo)
@@ -267,7 +293,8 @@ INSTANTIATE_TEST_SUITE_P(
                       TTpbCase{{"read", "nowait", "rec_version", "read_committed"}, false},
                       TTpbCase{{"write", "wait", "concurrency"}, true},
                       TTpbCase{{"isc_tpb_write", "isc_tpb_consistency", "lock_timeout=5"}, true},
-                      TTpbCase{{"read", "no_rec_version", "read_committed"}, false}));
+                      TTpbCase{{"read", "no_rec_version", "read_committed"}, false}),
+    [](const ::testing::TestParamInfo<TTpbCase> &info) { return TpbCaseName(info.param); });
 
 TEST(IBTransaction, UnknownWordAndMissingDatabaseRaiseWithoutStarting)
 {

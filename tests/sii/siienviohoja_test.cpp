@@ -13,6 +13,8 @@
 #include <QDir>
 #include <QTemporaryDir>
 
+#include <unistd.h>
+
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -256,6 +258,12 @@ struct TCasoFallo {
     const char *error;       // part of the question's text
     bool respuestaServicio;  // the stored answer is the service's own body
 };
+
+// The case's name where a test run shows its parameter (so that ctest -R finds it).
+void PrintTo(const TCasoFallo &c, std::ostream *os)
+{
+    *os << c.nombre;
+}
 
 class SiiEnvioFalloTest : public SiiEnvioTest, public ::testing::WithParamInterface<TCasoFallo> {};
 
@@ -503,6 +511,26 @@ TEST_F(SiiEnvioTest, RequestFilesAreWrittenPartByPart)
     EXPECT_EQ(ventana.deshabilitadas, 0);
     EXPECT_FALSE(formTr->InTransaction());
     EXPECT_TRUE(ventana.Preguntado("¡Crear XML de PRUEBA!\r\n¿Seguir?"));
+}
+
+TEST_F(SiiEnvioTest, RequestFilesReplaceEarlierOnesWhole)
+{
+    // A second name of the earlier file shows whether it was rewritten in place (a failed write
+    // would then leave it cut) or a whole new file took its name.
+    const std::string name = tmp.filePath("1_FE_A0_1.xml").toStdString();
+    const std::string link = tmp.filePath("enlace.xml").toStdString();
+    std::ofstream(name, std::ios::binary) << "anterior";
+    ASSERT_EQ(::link(name.c_str(), link.c_str()), 0);
+    envio->CrearXml(Hoja(1));
+    auto read = [](const std::string &n) {
+        std::ifstream f(n, std::ios::binary);
+        std::stringstream ss;
+        ss << f.rdbuf();
+        return ss.str();
+    };
+    EXPECT_NE(read(name).find("FV26-0101"), std::string::npos);
+    EXPECT_EQ(read(link), "anterior");
+    EXPECT_TRUE(QDir(tmp.path()).entryList({"*.tmp"}, QDir::Files).isEmpty());
 }
 
 TEST(SiiEnvioNombres, FileNamePartsFromTheDatabaseAreMadeSafe)
