@@ -183,7 +183,8 @@ void TInitAppBase::Inicializar(const std::string &codApp, const std::string &nom
     carpetaActual_ = WithDelimiter(QDir::currentPath().toStdString());
     carpetaPersonal_ = WithDelimiter(QDir::homePath().toStdString());
     carpetaConfigSys_ = WithDelimiter(CommonConfigFolder());
-    carpetaConfigUsr_ = WithDelimiter(QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation).toStdString());
+    carpetaConfigUsr_ =
+        WithDelimiter(QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation).toStdString());
     ForcePrivateFolder(carpetaConfigUsr_);
     carpetaInstal_.clear();
 
@@ -370,9 +371,16 @@ void TInitAppBase::LoadUserOptions()
                 if (it->is_regular_file(ec) && LowerCase(it->path().extension().string()) == ".xml")
                     olds.push_back(it->path().string());
             std::sort(olds.begin(), olds.end());
+            // Each one is read apart first: the settings of another company's file must not
+            // end up in this one's.
             for (const std::string &old : olds) {
-                prgOpt_->LoadFromFile(old);
-                if (!connection.empty() && db->Conexion().find(connection) != std::string::npos) {
+                std::unique_ptr<TZvoAppOpt> candidate(
+                    qobject_cast<TZvoAppOpt *>(prgOpt_->metaObject()->newInstance()));
+                candidate->Configure("CONFIG", nombreApp_, prgOpt_->DefaultsClass(), sxfExt_);
+                candidate->LoadFromFile(old);
+                if (!connection.empty() &&
+                    candidate->BASE_DE_DATOS()->Conexion().find(connection) != std::string::npos) {
+                    prgOpt_->LoadFromFile(old);
                     Trace(tlTrace, "Base de datos " + Quoted(connection) +
                                        " encontrado en el fichero de configuración antiguo " + Quoted(old) + ".");
                     break;

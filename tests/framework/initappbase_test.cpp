@@ -195,7 +195,9 @@ TEST_F(StartUpTest, OptionFilesLoadInOrderAndTheOverlayIsNotSaved)
 TEST_F(StartUpTest, MissingUserFileSearchedAmongOlderFiles)
 {
     TwoCompanies();
-    WriteFile(UserFolder() + "a.xml", Options({{"BASE_DE_DATOS", "Conexion=\"otra:/x.fdb\" Usuario=\"de_a\""}}));
+    WriteFile(UserFolder() + "a.xml",
+              Options({{"BASE_DE_DATOS", "Conexion=\"otra:/x.fdb\" Usuario=\"de_a\" Grupo=\"g_a\""},
+                       {"EMAIL", "From=\"a@x\""}}));
     WriteFile(UserFolder() + "b.xml",
               Options({{"BASE_DE_DATOS", "Conexion=\"x;127.0.0.1:/data/KQVB.FDB\" Usuario=\"de_b\""}}));
     WriteFile(UserFolder() + "c.xml", Options({{"BASE_DE_DATOS", "Usuario=\"de_c\""}}));
@@ -205,6 +207,9 @@ TEST_F(StartUpTest, MissingUserFileSearchedAmongOlderFiles)
         auto app = Start({"-c", "B", "-t"});
         level = app->NivelTraceComando();
         EXPECT_EQ(app->PrgOpt()->BASE_DE_DATOS()->Usuario(), "de_b");  // stopped at the file that has it
+        // Nothing of another company's file comes along.
+        EXPECT_EQ(app->PrgOpt()->BASE_DE_DATOS()->Grupo(), "");
+        EXPECT_EQ(app->PrgOpt()->EMAIL()->From(), "");
         EXPECT_EQ(app->PrgOpt()->BASE_DE_DATOS()->Conexion(), "127.0.0.1:/data/KQVB.FDB");
         const std::string log = ReadFile(app->TraceFileName());
         EXPECT_NE(log.find("Ini-File \"" + UserFile("B") + "\" no existe. Buscar por configuraciones antiguas en \"" +
