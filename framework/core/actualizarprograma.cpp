@@ -153,6 +153,9 @@ bool ActualizarPrograma(TInitAppBase &app, bool)
                 ForceFolders(startFolder);
             }
             UpdateFileFromDB(nombre, app.CarpetaInstal(), startFolder, c.transaction, false, false);
+            // An older copy may have lost its execute bit; the new one is started right after.
+            std::error_code ec;
+            fs::permissions(startFolder + nombre, fs::perms::owner_exec, fs::perm_options::add, ec);
             CopyCompanionFiles(app, startFolder);
         } catch (const std::exception &e) {
             const std::string text = std::string("Error al actualizar el ejecutable: ") + e.what();

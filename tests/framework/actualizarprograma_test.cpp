@@ -220,6 +220,23 @@ TEST_F(SelfUpdateTest, CurrentCopyInTheStartFolderIsStartedAsItIs)
               std::string::npos);
 }
 
+TEST_F(SelfUpdateTest, OlderCopyInTheStartFolderReplaced)
+{
+    Installation(root + "/prog");
+    AddProgram("2.0.0");
+    auto app = Start();
+    const std::string copy = app->CarpetaConfigUsr() + "ZovraSii";
+    WriteFile(copy, ProgramText("1.5.0"));
+    fs::permissions(copy, fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_TRUE(ActualizarPrograma(*app, true));
+    EXPECT_EQ(Started(), (std::vector<std::string>{"2.0.0", copy, "-x", UserFile("A")}));
+    EXPECT_EQ(ReadFile(copy), ProgramText("2.0.0"));
+    EXPECT_NE(ReadFile(app->TraceFileName())
+                  .find("La versión en la base de datos es más nueva que la de la carpeta de arranque (" +
+                        app->CarpetaConfigUsr() + ")."),
+              std::string::npos);
+}
+
 // The installation is the start folder itself: the running program steps aside for the new one.
 class SelfUpdateInPlaceTest : public SelfUpdateTest {
 protected:
