@@ -158,7 +158,7 @@ void TInitAppBase::Inicializar(const std::string &codApp, const std::string &nom
                                const QMetaObject *optionsClass, const QMetaObject *defaultsClass, bool forzarLogin,
                                const std::vector<std::string> &arguments)
 {
-    // 1. Identity.
+    // Who we are and where the program lies.
     codApp_ = codApp;
     sxfExt_ = sxfExt;
     nombreApp_ = nombreApp;
@@ -179,7 +179,7 @@ void TInitAppBase::Inicializar(const std::string &codApp, const std::string &nom
         nombreApp_ = appFolderName_;
     TAppNameHooks hooks(appFolderName_);
 
-    // 2. Folders.
+    // Folders.
     carpetaActual_ = WithDelimiter(QDir::currentPath().toStdString());
     carpetaPersonal_ = WithDelimiter(QDir::homePath().toStdString());
     carpetaConfigSys_ = WithDelimiter(CommonConfigFolder());
@@ -188,10 +188,10 @@ void TInitAppBase::Inicializar(const std::string &codApp, const std::string &nom
     ForcePrivateFolder(carpetaConfigUsr_);
     carpetaInstal_.clear();
 
-    // 3. Command line.
+    // Command line.
     ReadCommandLine(arguments);
 
-    // 4. System options file.
+    // The system options file: named on the command line, else the common folder's, else the program folder's.
     if (iniFileNameIni_.empty()) {
         iniFileNameIni_ = carpetaConfigSys_ + defaultIniName;
         if (!FileExists(iniFileNameIni_))
@@ -200,12 +200,12 @@ void TInitAppBase::Inicializar(const std::string &codApp, const std::string &nom
         iniFileNameIni_ = QFileInfo(QString::fromStdString(iniFileNameIni_)).absoluteFilePath().toStdString();
     }
 
-    // 5. The trace, from the first moment when the command line asks for it.
+    // The trace, from the first moment when the command line asks for it.
     traceFileName_ = carpetaConfigUsr_ + ChangeFileExt(nombrePrograma_, ".log");
     if (nivelTraceComando_ != tlNone)
         TraceInit(tlAll, traceFileName_, kBackupPattern, kBackups, false, false);
 
-    // 6. Options object.
+    // Options object.
     const QMetaObject *cls = optionsClass ? optionsClass : &TZvoAppOpt::staticMetaObject;
     if (!cls->inherits(&TZvoAppOpt::staticMetaObject))
         throw EZvoError(std::string("TInitAppBase: la clase de opciones ") + cls->className() +
@@ -215,7 +215,6 @@ void TInitAppBase::Inicializar(const std::string &codApp, const std::string &nom
         throw EZvoError(std::string("TInitAppBase: no se puede crear una instancia de ") + cls->className() + ".");
     prgOpt_->Configure("CONFIG", nombreApp_, defaultsClass, sxfExt_);
 
-    // 7. System options file.
     if (FileExists(iniFileNameIni_)) {
         Trace(tlTrace, "Leer fichero de configuración " + Quoted(iniFileNameIni_) + ".");
         prgOpt_->LoadFromFile(iniFileNameIni_);
@@ -224,31 +223,29 @@ void TInitAppBase::Inicializar(const std::string &codApp, const std::string &nom
         Trace(tlTrace, "NO EXISTE EL FICHERO DE CONFIGURACIÓN " + Quoted(iniFileNameIni_) + ".");
     }
 
-    // 8, 9. Installation and the user's options.
+    // Installation and the user's options.
     {
         TTraceReads reads(prgOpt_->INSTALACION());
         ChooseInstallation();
         LoadUserOptions();
     }
 
-    // 10. Options template.
+    // Options template.
     if (guardarPatron_)
         MakePrivateFile(prgOpt_->SaveTemplate(iniFileName_));
 
-    // 11. The trace at the options' level, in the installation's folder.
+    // The trace at the options' level, in the installation's folder.
     RestartTrace();
 
-    // 12. Lock probe and login.
+    // Lock probe and login.
     ProbeAndLogin(forzarLogin);
 
-    // 13. Save.
     SaveUserOptions();
 
-    // 14. Overlay: loaded after the save, so that its values are not written to the user's file here.
+    // Overlay: loaded after the save, so that its values are not written to the user's file here.
     if (!sxfFileName_.empty() && FileExists(sxfFileName_))
         prgOpt_->LoadFromFile(sxfFileName_);
 
-    // 15.
     eulaFileName_.clear();
     readmeFileName_.clear();
     if (!carpetaInstal_.empty()) {
@@ -258,7 +255,7 @@ void TInitAppBase::Inicializar(const std::string &codApp, const std::string &nom
             readmeFileName_ = carpetaInstal_ + "README.txt";
     }
 
-    // 16.
+    // What this start found, for whoever reads the trace.
     std::string raw;
     for (size_t i = 1; i < arguments.size(); ++i)
         raw += (i > 1 ? " " : "") + arguments[i];
@@ -316,19 +313,18 @@ void TInitAppBase::ChooseInstallation()
     TZvoAppOptInstalacion *inst = prgOpt_->INSTALACION();
     TZvoAppOptBaseDeDatos *db = prgOpt_->BASE_DE_DATOS();
     TZvoInstalaciones &list = inst->ListaInstalaciones();
-    // 8.1 An older layout kept the installations in the connection.
+    // An older layout kept the installations in the connection.
     if (inst->Instalaciones().empty() && !db->Conexion().empty()) {
         inst->SetInstalaciones(db->Conexion());
         db->SetConexion("");
     }
-    // 8.2 - 8.4
+    // The command line's key when a company has it, else the options', else the default.
     if (!claveInstalacion_.empty() && !list.FindByKey(claveInstalacion_))
         claveInstalacion_.clear();
     if (claveInstalacion_.empty())
         claveInstalacion_ = db->ClaveInstalacion();
     if (claveInstalacion_.empty())
         claveInstalacion_ = GetClaveInstalacionDefecto();
-    // 8.5
     if (claveInstalacion_.empty()) {
         if (carpetaInstal_ == carpetaPrograma_ && list.Count() == 0)
             throw EZvoError(
@@ -343,11 +339,10 @@ void TInitAppBase::ChooseInstallation()
         entry->SetNombre("Empresa");
         claveInstalacion_ = "INS";
     }
-    // 8.6
     if (!list.FindByKey(claveInstalacion_))
         throw EZvoError("Error interno: No existe ninguna entrada en FPrgOpt.INSTALACION para la clave " +
                         claveInstalacion_);
-    // 8.7
+    // Each installation has its own folder for the user's options and the trace.
     carpetaConfigUsrOld_ = carpetaConfigUsr_;
     carpetaConfigUsr_ = WithDelimiter(carpetaConfigUsr_ + claveInstalacion_);
     ForcePrivateFolder(carpetaConfigUsr_);
