@@ -237,6 +237,30 @@ TEST_F(SelfUpdateTest, OlderCopyInTheStartFolderReplaced)
               std::string::npos);
 }
 
+TEST_F(SelfUpdateTest, TheStartedCopyReadsTheSameOptionsAndGoesOn)
+{
+    Installation(root + "/prog");
+    AddProgram("2.0.0");
+    std::vector<std::string> args;
+    {
+        auto app = Start();
+        ASSERT_TRUE(ActualizarPrograma(*app, true));
+        args = Started();
+    }
+    ASSERT_EQ(args.size(), 4u);
+    TraceInit(tlNone, "", "", -1, false, false);
+    program = args[1];
+    TRecordingApp::answer = TRecordingApp::aTrue;
+    auto copy = Start({args.begin() + 2, args.end()});
+    EXPECT_TRUE(copy->NoActualizar());
+    EXPECT_FALSE(copy->shown);
+    EXPECT_EQ(copy->AppVersion(), "2.0.0");
+    EXPECT_EQ(copy->IniFileNameIni(), UserFile("A"));
+    EXPECT_EQ(copy->IniFileName(), UserFile("A"));
+    EXPECT_EQ(copy->PrgOpt()->BASE_DE_DATOS()->Conexion(), db.Path());
+    EXPECT_FALSE(ActualizarPrograma(*copy, true));
+}
+
 // The installation is the start folder itself: the running program steps aside for the new one.
 class SelfUpdateInPlaceTest : public SelfUpdateTest {
 protected:
