@@ -1,0 +1,17 @@
+/* Program files kept in the company database for the self-update: one row per file, its
+   contents as a zlib stream. The program only reads this table. */
+CREATE TABLE EJECUTABLES (
+    EJEC_NOMBRE         VARCHAR(100) NOT NULL,
+    EJEC_VERSION        VARCHAR(30),
+    EJEC_FECHA          TIMESTAMP,
+    EJEC_BINARY         BLOB SUB_TYPE 0,
+    DEPENDE_DE          VARCHAR(100),
+    DEPENDE_DE_VERSION  VARCHAR(60),
+    CONSTRAINT PK_EJECUTABLES PRIMARY KEY (EJEC_NOMBRE)
+);
+
+/* File names are kept upper case: the program looks them up that way. */
+ALTER TABLE EJECUTABLES ADD CONSTRAINT CK_EJECUTABLES_NOMBRE CHECK (EJEC_NOMBRE = UPPER(EJEC_NOMBRE));
+ALTER TABLE EJECUTABLES ADD CONSTRAINT CK_EJECUTABLES_DEPENDE CHECK (DEPENDE_DE IS NULL OR DEPENDE_DE = UPPER(DEPENDE_DE));
+
+CREATE INDEX IX_EJECUTABLES_DEPENDE_DE ON EJECUTABLES (DEPENDE_DE);
