@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <unordered_map>
 
 namespace {
 
@@ -35,14 +36,6 @@ bool MarkerAt(const std::string &text, size_t pos, size_t end, const char *marke
         if (pos + i >= end || UpperAscii(text[pos + i]) != marker[i])
             return false;
     return true;
-}
-
-size_t FindMarker(const std::string &text, size_t from, size_t end, const char *marker)
-{
-    for (size_t i = from; i < end; ++i)
-        if (text[i] == marker[0] && MarkerAt(text, i, end, marker))
-            return i;
-    return std::string::npos;
 }
 
 [[noreturn]] void RaiseOutputSize()
@@ -140,11 +133,92 @@ bool ChooseThen(const std::string &condition, const ITemplateRecord *dataSet, co
     return c < 0;
 }
 
-// A piece of text still to be resolved: a range of a shared text, at a nesting depth.
-struct TPiece {
-    std::shared_ptr<const std::string> text;
-    size_t begin, end;
-    int depth;
+// The block markers of a template, found in one pass, so that every block is split without
+// walking its text again however deep blocks nest. Levels are the running count of
+// "{IFDEF " minus "{ENDIF}" markers before a position: a walk that starts at level L with
+// depth 0 ends at the first "{ENDIF}" at level L, and its depth-0 "{ELSE}" markers are those
+// at level L before it. Markers never overlap (each has one "{", its first character), so a
+// range that ends at a marker or at the end sees exactly the markers found here.
+class TBlockMarkers {
+public:
+    struct TBlock {
+        size_t stop = std::string::npos;  // the closing {ENDIF}, npos when the block runs to the end
+        std::vector<size_t> elses;        // its {ELSE} markers at depth 0
+    };
+
+    explicit TBlockMarkers(const std::string &text)
+    {
+        long level = 0;
+        for (size_t i = 0; i < text.size(); ++i) {
+            if (text[i] != '{')
+                continue;
+            if (MarkerAt(text, i, text.size(), "{IFDEF ")) {
+                ifdefs_.push_back(i);
+                positions_.push_back(i);
+                levelBefore_.push_back(level++);
+            } else if (MarkerAt(text, i, text.size(), "{ENDIF}")) {
+                endifs_[level].push_back(i);
+                positions_.push_back(i);
+                levelBefore_.push_back(level--);
+            } else if (MarkerAt(text, i, text.size(), "{ELSE}")) {
+                elses_[level].push_back(i);
+            }
+        }
+        finalLevel_ = level;
+    }
+
+    // The first "{IFDEF " in [Begin, End); npos when none.
+    size_t FirstIfdef(size_t begin, size_t end) const
+    {
+        const auto it = std::lower_bound(ifdefs_.begin(), ifdefs_.end(), begin);
+        return it != ifdefs_.end() && *it < end ? *it : std::string::npos;
+    }
+
+    // The block whose walk starts at Start (after its condition) and may not pass End.
+    TBlock Block(size_t start, size_t end) const
+    {
+        TBlock block;
+        const long level = LevelBefore(start);
+        const auto endifs = endifs_.find(level);
+        if (endifs != endifs_.end()) {
+            const auto it = std::lower_bound(endifs->second.begin(), endifs->second.end(), start);
+            if (it != endifs->second.end() && *it < end)
+                block.stop = *it;
+        }
+        const size_t limit = block.stop == std::string::npos ? end : block.stop;
+        const auto elses = elses_.find(level);
+        if (elses != elses_.end())
+            for (auto it = std::lower_bound(elses->second.begin(), elses->second.end(), start);
+                 it != elses->second.end() && *it < limit; ++it)
+                block.elses.push_back(*it);
+        return block;
+    }
+
+private:
+    // The level at Pos: "{IFDEF " markers before it minus "{ENDIF}" markers before it.
+    long LevelBefore(size_t pos) const
+    {
+        const size_t k = static_cast<size_t>(std::lower_bound(positions_.begin(), positions_.end(), pos) -
+                                             positions_.begin());
+        if (k == positions_.size())
+            return finalLevel_;
+        return levelBefore_[k];
+    }
+
+    std::vector<size_t> ifdefs_;
+    std::vector<size_t> positions_;  // every {IFDEF and {ENDIF}, in order
+    std::vector<long> levelBefore_;  // the level just before each of them
+    long finalLevel_ = 0;
+    std::unordered_map<long, std::vector<size_t>> endifs_;  // by the level they stand at
+    std::unordered_map<long, std::vector<size_t>> elses_;
+};
+
+// A text being resolved with its markers; Joins counts the joined Else parts it came from.
+struct TTemplateText {
+    TTemplateText(std::string value, int joinCount) : text(std::move(value)), markers(text), joins(joinCount) {}
+    std::string text;
+    TBlockMarkers markers;
+    int joins;
 };
 
 // What is left of a value for the next continuation line: a shared text from an offset, so
@@ -616,87 +690,56 @@ std::string FormatTemplateValue(const TTemplateValue &Value, const std::string &
 std::string ProcessIfdefBlocks(const std::string &Text, const ITemplateRecord *DataSet, const TStringList *Params)
 {
     std::string out;
-    // Pieces still to resolve, the next one last: a block's chosen part comes before what
-    // follows the block, as Before + chosen + After.
-    std::vector<TPiece> stack;
-    auto whole = std::make_shared<const std::string>(Text);
-    stack.push_back({whole, 0, whole->size(), 0});
+    // Ranges of texts still to resolve, the next one last: a block's chosen part comes before
+    // what follows the block, as Before + chosen + After.
+    struct TRange {
+        std::shared_ptr<const TTemplateText> text;
+        size_t begin, end;
+    };
+    std::vector<TRange> stack;
+    {
+        auto whole = std::make_shared<const TTemplateText>(Text, 0);
+        stack.push_back({whole, 0, Text.size()});
+    }
     while (!stack.empty()) {
-        TPiece piece = std::move(stack.back());
+        TRange range = std::move(stack.back());
         stack.pop_back();
-        const std::string &text = *piece.text;
-        const size_t start = FindMarker(text, piece.begin, piece.end, "{IFDEF ");
+        const std::string &text = range.text->text;
+        const TBlockMarkers &markers = range.text->markers;
+        const size_t start = markers.FirstIfdef(range.begin, range.end);
         if (start == std::string::npos) {
-            out.append(text, piece.begin, piece.end - piece.begin);
+            out.append(text, range.begin, range.end - range.begin);
             CheckOutputSize(out);
             continue;
         }
-        if (piece.depth >= kMaxTemplateNesting)
-            throw EZvoError("La plantilla anida más de " + std::to_string(kMaxTemplateNesting) +
-                            " bloques IFDEF.");
-        out.append(text, piece.begin, start - piece.begin);
+        out.append(text, range.begin, start - range.begin);
         const size_t close = text.find('}', start + 7);
-        if (close == std::string::npos || close >= piece.end)
+        if (close == std::string::npos || close >= range.end)
             throw EZvoError("Falta '}' en un IFDEF de la plantilla");
         const std::string condition = Trim(text.substr(start + 7, close - start - 7));
 
-        // Then runs to the first {ELSE} at depth 0, Else (all its pieces) to {ENDIF} at depth 0.
-        size_t thenEnd = piece.end, after = piece.end;
-        std::vector<std::pair<size_t, size_t>> elseParts;
-        bool inElse = false;
-        size_t partStart = close + 1;
-        int depth = 0;
-        for (size_t i = close + 1; i < piece.end;) {
-            if (text[i] != '{') {
-                ++i;
-                continue;
-            }
-            if (MarkerAt(text, i, piece.end, "{IFDEF ")) {
-                ++depth;
-                i += 7;
-            } else if (depth == 0 && MarkerAt(text, i, piece.end, "{ELSE}")) {
-                if (inElse)
-                    elseParts.emplace_back(partStart, i);
-                else
-                    thenEnd = i;
-                inElse = true;
-                i += 6;
-                partStart = i;
-            } else if (MarkerAt(text, i, piece.end, "{ENDIF}")) {
-                if (depth > 0) {
-                    --depth;
-                    i += 7;
-                    continue;
-                }
-                if (inElse)
-                    elseParts.emplace_back(partStart, i);
-                else
-                    thenEnd = i;
-                after = i + 7;
-                partStart = std::string::npos;
-                break;
-            } else {
-                ++i;
-            }
-        }
-        if (partStart != std::string::npos) {  // no {ENDIF}: the block runs to the end
-            if (inElse)
-                elseParts.emplace_back(partStart, piece.end);
-            else
-                thenEnd = piece.end;
-        }
-
-        stack.push_back({piece.text, after, piece.end, piece.depth});
+        const TBlockMarkers::TBlock block = markers.Block(close + 1, range.end);
+        if (block.stop != std::string::npos)
+            stack.push_back({range.text, block.stop + 7, range.end});
+        const size_t stop = block.stop == std::string::npos ? range.end : block.stop;
         if (ChooseThen(condition, DataSet, Params)) {
-            stack.push_back({piece.text, close + 1, thenEnd, piece.depth + 1});
-        } else if (elseParts.size() == 1) {
-            stack.push_back({piece.text, elseParts[0].first, elseParts[0].second, piece.depth + 1});
-        } else if (!elseParts.empty()) {
-            auto joined = std::make_shared<std::string>();
-            for (const auto &part : elseParts)
-                joined->append(text, part.first, part.second - part.first);
-            const size_t size = joined->size();
-            stack.push_back({std::move(joined), 0, size, piece.depth + 1});
+            stack.push_back({range.text, close + 1, block.elses.empty() ? stop : block.elses.front()});
+        } else if (block.elses.size() == 1) {
+            stack.push_back({range.text, block.elses.front() + 6, stop});
+        } else if (!block.elses.empty()) {
+            // The Else pieces between several {ELSE} markers are read as one text: joined, the
+            // pieces can form markers of their own, so the joined text is a new one.
+            if (range.text->joins >= kMaxTemplateJoins)
+                throw EZvoError("La plantilla anida más de " + std::to_string(kMaxTemplateJoins) +
+                                " bloques IFDEF con más de un {ELSE}.");
+            std::string joined;
+            for (size_t i = 0; i < block.elses.size(); ++i) {
+                const size_t from = block.elses[i] + 6;
+                const size_t to = i + 1 < block.elses.size() ? block.elses[i + 1] : stop;
+                joined.append(text, from, to - from);
+            }
+            const size_t size = joined.size();
+            stack.push_back({std::make_shared<const TTemplateText>(std::move(joined), range.text->joins + 1), 0, size});
         }
     }
     return out;

@@ -12,9 +12,11 @@ class TStringList;
 // aligned, formatted and wrapped onto continuation lines. Faulty templates raise EZvoError.
 // DataSet and Params may be null.
 
-// Blocks may nest this deep; a deeper template is refused with an error. The blocks are walked
-// without recursion, so neither the stack nor the time can run away with a hostile template.
-constexpr int kMaxTemplateNesting = 100;
+// Blocks nest to any depth: their markers are found in one pass and the blocks resolved with
+// a stack of our own, so a hostile template can neither exhaust the stack nor take long. Only
+// a chosen Else made of several pieces (a block with more than one {ELSE}) is joined into a
+// new text, and such joins may nest this deep; a deeper template is refused with an error.
+constexpr int kMaxTemplateJoins = 100;
 // A template may not produce more text than this (wrapping long values can multiply it).
 constexpr size_t kMaxTemplateOutput = size_t(16) << 20;
 

@@ -4,6 +4,7 @@
 #include "base/core/zvoexception.h"
 #include "base/core/zvostringlist.h"
 #include "base/text/templateformat.h"
+#include "support/ifdefreference.h"
 
 #include <gtest/gtest.h>
 
@@ -125,38 +126,48 @@ TEST(TextTemplate, ConditionalBlocks)
     EXPECT_EQ(ErrorOf("{IFDEF IMPORTE>abc}x{ENDIF}", &cab), "'abc' is not a valid integer value");
 }
 
-TEST(TextTemplate, NestingIsWalkedWithoutRecursionAndLimited)
+TEST(TextTemplate, AnyDepthWithoutRecursionOrRescanning)
 {
     const auto params = Lines({"A=1"});
-    auto nested = [](int depth) {
+    auto nested = [](int depth, const std::string &middle) {
         std::string text;
         for (int i = 0; i < depth; ++i)
             text += "{IFDEF A}<";
-        text += "centro";
+        text += middle;
         for (int i = 0; i < depth; ++i)
             text += ">{ENDIF}";
         return text;
     };
-    EXPECT_EQ(Fill(nested(kMaxTemplateNesting), nullptr, params.get()),
-              std::string(kMaxTemplateNesting, '<') + "centro" + std::string(kMaxTemplateNesting, '>'));
-    const std::string refused = "La plantilla anida más de 100 bloques IFDEF.";
-    EXPECT_EQ(ErrorOf(nested(kMaxTemplateNesting + 1), nullptr, params.get()), refused);
-
-    // Hostile sizes end at once: deep nesting is refused, long runs of blocks are linear.
     const auto start = std::chrono::steady_clock::now();
-    std::string deep;
-    for (int i = 0; i < 200000; ++i)
-        deep += "{IFDEF A}";
-    EXPECT_EQ(ErrorOf(deep, nullptr, params.get()), refused);
+    const int depth = 200000;
+    EXPECT_EQ(Fill(nested(depth, "centro"), nullptr, params.get()),
+              std::string(depth, '<') + "centro" + std::string(depth, '>'));
+    // Unclosed blocks run to the end, however many.
+    std::string open;
+    for (int i = 0; i < depth; ++i)
+        open += "{IFDEF A}{IFDEF B}n{ELSE}.";
+    EXPECT_EQ(ProcessIfdefBlocks(open, nullptr, params.get()), std::string(depth, '.'));
+    // Long runs of blocks, and blocks not chosen however deep they nest.
     std::string flat;
     for (int i = 0; i < 100000; ++i)
         flat += "{IFDEF A}x{ENDIF}{IFDEF B}y{ENDIF}";
     EXPECT_EQ(ProcessIfdefBlocks(flat, nullptr, params.get()), std::string(100000, 'x'));
-    // Blocks not chosen are skipped however deep they nest.
-    std::string closers;
-    for (int i = 0; i < 200000; ++i)
-        closers += "{ENDIF}";
-    EXPECT_EQ(ProcessIfdefBlocks("{IFDEF B}" + deep + closers + "{ELSE}no{ENDIF}", nullptr, params.get()), "no");
+    EXPECT_EQ(ProcessIfdefBlocks("{IFDEF B}" + nested(depth, "") + "{ELSE}no{ENDIF}", nullptr, params.get()), "no");
+
+    // Only a chosen Else of several pieces is joined into a new text, and those joins are limited.
+    auto doubleElse = [](int depth) {
+        std::string text;
+        for (int i = 0; i < depth; ++i)
+            text += "{IFDEF B}n{ELSE}[{ELSE}";
+        text += "fin";
+        for (int i = 0; i < depth; ++i)
+            text += "]{ENDIF}";
+        return text;
+    };
+    EXPECT_EQ(ProcessIfdefBlocks(doubleElse(kMaxTemplateJoins), nullptr, params.get()),
+              std::string(kMaxTemplateJoins, '[') + "fin" + std::string(kMaxTemplateJoins, ']'));
+    EXPECT_EQ(ErrorOf(doubleElse(kMaxTemplateJoins + 1), nullptr, params.get()),
+              "La plantilla anida más de 100 bloques IFDEF con más de un {ELSE}.");
     // Many variables on one long line: every column is found without rescanning the line.
     TTestRecord cab("Cab");
     cab.Add("V", "ab cd", tftString);
@@ -167,6 +178,43 @@ TEST(TextTemplate, NestingIsWalkedWithoutRecursionAndLimited)
     EXPECT_EQ(out.substr(0, 10), "xab xab xa");
     EXPECT_EQ(out.substr(out.size() - 6), "cd cd ");
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+}
+
+// The one-pass resolution against the word-for-word reading, on many small templates made of
+// markers, conditions and the pieces of broken markers.
+TEST(TextTemplate, BlocksResolveAsTheyAlwaysHaveBeenRead)
+{
+    const auto params = Lines({"A=1", "C=x", "N=5"});
+    const char *const pieces[] = {"{IFDEF A}", "{IFDEF B}", "{ifdef  c }", "{IFDEF N>3}", "{IFDEF N=7}", "{ELSE}",
+                                  "{else}", "{ENDIF}", "{endif}", "x", "y", "}", "{IFDEF A", "{", "{ELSE",
+                                  "ENDIF}", "{IFDEF A{IFDEF B}", "{IFDEF", " ", "{IFD", "EF A}", "{EL", "SE}"};
+    const size_t count = sizeof pieces / sizeof pieces[0];
+    auto choose = [&params](const std::string &condition) {
+        return ProcessIfdefBlocks("{IFDEF " + condition + "}T{ELSE}F{ENDIF}", nullptr, params.get()) == "T";
+    };
+    uint32_t seed = 12345;
+    auto next = [&seed]() {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) & 0x7fff;
+    };
+    for (int round = 0; round < 20000; ++round) {
+        std::string text;
+        const unsigned length = next() % 24;
+        for (unsigned i = 0; i < length; ++i)
+            text += pieces[next() % count];
+        std::string expected, actual;
+        try {
+            expected = ReferenceIfdefBlocks(text, choose);
+        } catch (const EZvoError &e) {
+            expected = std::string("error: ") + e.what();
+        }
+        try {
+            actual = ProcessIfdefBlocks(text, nullptr, params.get());
+        } catch (const EZvoError &e) {
+            actual = std::string("error: ") + e.what();
+        }
+        ASSERT_EQ(actual, expected) << text;
+    }
 }
 
 TEST(TextTemplate, WidthsAlignmentAndFormats)

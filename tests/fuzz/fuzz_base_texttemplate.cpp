@@ -1,10 +1,12 @@
 // Text templates from any bytes (parameter lines, then the template after a NUL byte): a
 // result or EZvoError, never a crash, a stack overflow or a runaway time; a result never
-// exceeds the engine's limit.
+// exceeds the engine's limit. Small templates resolve their blocks exactly as the
+// word-for-word reading does.
 #include "base/text/texttemplate.h"
 
 #include "base/core/zvoexception.h"
 #include "base/core/zvostringlist.h"
+#include "tests/support/ifdefreference.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -62,6 +64,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                 break;
             start = end + 1;
         }
+    }
+    if (text.size() <= 2048) {
+        auto choose = [&params](const std::string &condition) {
+            return ProcessIfdefBlocks("{IFDEF " + condition + "}T{ELSE}F{ENDIF}", &record, &params) == "T";
+        };
+        std::string expected, actual;
+        try {
+            expected = ReferenceIfdefBlocks(text, choose);
+        } catch (const EZvoError &e) {
+            expected = std::string("error: ") + e.what();
+        }
+        try {
+            actual = ProcessIfdefBlocks(text, &record, &params);
+        } catch (const EZvoError &e) {
+            actual = std::string("error: ") + e.what();
+        }
+        // Only the engine refuses too many joined Else parts; the reference has no such limit.
+        if (actual != expected && actual.find("con más de un {ELSE}") == std::string::npos)
+            abort();
     }
     for (const ITemplateRecord *dataSet : {static_cast<const ITemplateRecord *>(&record), static_cast<const ITemplateRecord *>(nullptr)}) {
         try {
