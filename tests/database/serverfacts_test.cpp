@@ -74,9 +74,9 @@ TEST(LockProbe, OutcomesFromTheStandIn)
     struct {
         const char *answer;
         int result;
-    } cases[] = {{"MTO;", -2}, {"MAL;rest", -1}, {"LIBRE;", 0}, {"MTO", 0 /* closed without terminator */}};
+    } cases[] = {{"MTO;", -2}, {"MAL;rest", -1}, {"LIBRE;", 0}, {"MTO", 0 /* closed before the terminator */}};
     for (auto &c : cases) {
-        TLineServiceStandIn service(c.answer);
+        TLineServiceStandIn service(c.answer, false, nullptr, true);
         TPortOverride port(SetLockProbePort, service.Port(), kLockProbePort);
         EXPECT_EQ(TestDB("127.0.0.1:/data/KQVEMPRESA.FDB", "", ""), c.result) << c.answer;
         EXPECT_EQ(service.Requests(), std::vector<std::string>{"LOCK:EMPRESA"});
