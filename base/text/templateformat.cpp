@@ -147,10 +147,10 @@ std::string FormatSection(const std::vector<TPictureToken> &tokens, double value
             value /= 10;
             ++e;
         }
-        const std::string &spec = tokens[expAt].text;
+        const std::string &exponentPicture = tokens[expAt].text;
         char num[16];
-        std::snprintf(num, sizeof num, "%0*d", static_cast<int>(spec.size() - 1), std::abs(e));
-        exponent = std::string("E") + (e < 0 ? "-" : (spec[0] == '+' ? "+" : "")) + num;
+        std::snprintf(num, sizeof num, "%0*d", static_cast<int>(exponentPicture.size() - 1), std::abs(e));
+        exponent = std::string("E") + (e < 0 ? "-" : (exponentPicture[0] == '+' ? "+" : "")) + num;
     }
     std::string integer, fraction;
     Digits(value, maxDec, integer, fraction);
