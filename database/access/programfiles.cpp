@@ -31,6 +31,7 @@ struct TExecutableRow {
     bool found = false;
     std::string version;
     TDateTime date = 0;
+    bool hasDate = false;
     std::string binary;
 };
 
@@ -91,7 +92,8 @@ bool OpenExecutableRow(const std::shared_ptr<TIBTransaction> &transaction, const
     if (!query.Eof()) {
         row.found = true;
         row.version = query.Fields(0).IsNull() ? std::string() : query.Fields(0).AsString();
-        row.date = query.Fields(1).IsNull() ? 0 : query.Fields(1).AsDateTime();
+        row.hasDate = !query.Fields(1).IsNull();
+        row.date = row.hasDate ? query.Fields(1).AsDateTime() : 0;
         row.binary = query.Fields(2).IsNull() ? std::string() : query.Fields(2).AsBlob();
     }
     query.Close();
@@ -247,7 +249,8 @@ int UpdateFileFromDB(const std::string &FileName, const std::string &SourceFolde
                 out.close();
                 if (!out)
                     throw EZvoError("Error al escribir el fichero " + temp + ".");
-                SetFileDate(temp, row.date);  // a file without the row's date is still usable
+                if (row.hasDate)
+                    SetFileDate(temp, row.date);  // a file without the row's date is still usable
             });
         } else {
             Trace(tlTrace, "Copiar fichero de carpeta...");

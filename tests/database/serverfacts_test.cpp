@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <unistd.h>
 
 namespace {
 
@@ -73,9 +74,9 @@ TEST(LockProbe, OutcomesFromTheStandIn)
     struct {
         const char *answer;
         int result;
-    } cases[] = {{"MTO;", -2}, {"MAL;rest", -1}, {"LIBRE;", 0}, {"MTO", 0 /* closed without terminator */}};
+    } cases[] = {{"MTO;", -2}, {"MAL;rest", -1}, {"LIBRE;", 0}, {"MTO", 0 /* closed before the terminator */}};
     for (auto &c : cases) {
-        TLineServiceStandIn service(c.answer);
+        TLineServiceStandIn service(c.answer, false, nullptr, true);
         TPortOverride port(SetLockProbePort, service.Port(), kLockProbePort);
         EXPECT_EQ(TestDB("127.0.0.1:/data/KQVEMPRESA.FDB", "", ""), c.result) << c.answer;
         EXPECT_EQ(service.Requests(), std::vector<std::string>{"LOCK:EMPRESA"});
@@ -237,25 +238,28 @@ TEST(SecurityDB, LocalServerWithAndWithoutBaseLocation)
     creator->Params().Add("password=" + password);
     creator->CreateDatabase();
     TIBScript script(creator);
-    script.ExecuteScript("CREATE OR ALTER USER ZVO_SECTEST PASSWORD 'zvo1234';");
+    // One user per process, so that test runs side by side never share it.
+    const std::string user = "ZVO_SEC" + std::to_string(getpid());
+    script.ExecuteScript("CREATE OR ALTER USER " + user + " PASSWORD 'zvo1234';");
     struct TCleanup {
         std::shared_ptr<TIBDatabase> db;
+        std::string user;
         ~TCleanup()
         {
             try {
                 TIBScript drop(db);
-                drop.ExecuteScript("DROP USER ZVO_SECTEST;");
+                drop.ExecuteScript("DROP USER " + user + ";");
                 db->DropDatabase();
             } catch (...) {
             }
         }
-    } cleanup{creator};
+    } cleanup{creator, user};
 
     const std::string answer = secPath + ";";
     for (bool ask : {false, true}) {
         TLineServiceStandIn service(answer);
         TPortOverride port(SetSecurityDBServicePort, service.Port(), kSecurityDBServicePort);
-        ASSERT_TRUE(GetSecurityDB(connection, "ZVO_SECTEST", "zvo1234", securityDB, zovraSecDB, changed, ask));
+        ASSERT_TRUE(GetSecurityDB(connection, user, "zvo1234", securityDB, zovraSecDB, changed, ask));
         EXPECT_EQ(securityDB, "");
         EXPECT_EQ(zovraSecDB, ask ? "127.0.0.1/gds_db:" + secPath : "");
         EXPECT_EQ(service.Requests(), ask ? std::vector<std::string>{"ZOVRA_SEC:gds_db"} : std::vector<std::string>{});
@@ -263,7 +267,7 @@ TEST(SecurityDB, LocalServerWithAndWithoutBaseLocation)
     // A path the user cannot connect to is dropped again.
     TLineServiceStandIn service("/no/such/zovrasec.fdb;");
     TPortOverride port(SetSecurityDBServicePort, service.Port(), kSecurityDBServicePort);
-    ASSERT_TRUE(GetSecurityDB(connection, "ZVO_SECTEST", "zvo1234", securityDB, zovraSecDB, changed, true));
+    ASSERT_TRUE(GetSecurityDB(connection, user, "zvo1234", securityDB, zovraSecDB, changed, true));
     EXPECT_EQ(zovraSecDB, "");
     EXPECT_EQ(service.Connections(), 1);
 }

@@ -8,8 +8,9 @@
 #include <unistd.h>
 
 TLineServiceStandIn::TLineServiceStandIn(std::string answer, bool silent,
-                                         std::function<size_t(const std::string &)> extraBytes)
-    : answer_(std::move(answer)), silent_(silent), extraBytes_(std::move(extraBytes))
+                                         std::function<size_t(const std::string &)> extraBytes, bool closeAfterAnswer)
+    : answer_(std::move(answer)), silent_(silent), closeAfterAnswer_(closeAfterAnswer),
+      extraBytes_(std::move(extraBytes))
 {
     listenFd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in addr{};
@@ -92,6 +93,8 @@ void TLineServiceStandIn::Serve(int fd)
     }
     if (!silent_)
         (void)!::send(fd, answer_.data(), answer_.size(), MSG_NOSIGNAL);
+    if (closeAfterAnswer_)
+        return;
     // Stay until the client closes (or the stand-in stops), as the real services do.
     while (true) {
         pollfd fds[2] = {{fd, POLLIN, 0}, {stopPipe_[0], POLLIN, 0}};

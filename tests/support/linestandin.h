@@ -13,8 +13,10 @@ class TLineServiceStandIn {
 public:
     // Answer: the bytes sent back (the terminator included, as the service writes it);
     // Silent: nothing is sent. ExtraBytes: from the request line, how many bytes follow it.
+    // CloseAfterAnswer: the connection is closed at once instead of waiting for the client.
     explicit TLineServiceStandIn(std::string answer, bool silent = false,
-                                 std::function<size_t(const std::string &)> extraBytes = nullptr);
+                                 std::function<size_t(const std::string &)> extraBytes = nullptr,
+                                 bool closeAfterAnswer = false);
     ~TLineServiceStandIn();
     TLineServiceStandIn(const TLineServiceStandIn &) = delete;
     TLineServiceStandIn &operator=(const TLineServiceStandIn &) = delete;
@@ -30,6 +32,7 @@ private:
 
     std::string answer_;
     bool silent_;
+    bool closeAfterAnswer_;
     std::function<size_t(const std::string &)> extraBytes_;
     int listenFd_ = -1;
     int stopPipe_[2] = {-1, -1};
