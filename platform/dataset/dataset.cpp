@@ -284,7 +284,7 @@ int TDataSet::NextVisible(int from, int step)
         if (i < 0)
             return -1;
         while (i >= cache_.Count()) {
-            if (allFetched_ || FetchRows(kFetchStep) == 0)
+            if (allFetched_ || FetchRows(1) == 0)
                 return -1;
         }
         if (RowVisible(i))
