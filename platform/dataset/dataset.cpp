@@ -13,6 +13,7 @@
 #include "platform/dataset/timefield.h"
 
 #include <algorithm>
+#include <typeinfo>
 
 namespace {
 constexpr int kFetchStep = 100;  // rows fetched at a time while navigating
@@ -149,6 +150,13 @@ void TDataSet::BindFields()
     }
     int calc = 0;
     for (TField *field : fields_) {
+        const std::type_info &kind = typeid(*field);
+        field->plainCells_ = field->FieldKind == fkData &&
+                             (kind == typeid(TStringField) || kind == typeid(TIBStringField) ||
+                              kind == typeid(TIntegerField) || kind == typeid(TSmallintField) ||
+                              kind == typeid(TLargeintField) || kind == typeid(TFloatField) ||
+                              kind == typeid(TBCDField) || kind == typeid(TDateField) ||
+                              kind == typeid(TTimeField) || kind == typeid(TDateTimeField));
         if (field->FieldKind == fkCalculated) {
             field->column_ = calc++;
             continue;
@@ -628,6 +636,9 @@ void TDataSet::SetFiltered(bool value)
 
 TZvoVariant TDataSet::RowValue(int row, const TField &field)
 {
+    if (field.FieldKind == fkData)
+        return field.column_ >= 0 && row >= 0 && row < cache_.Count() ? cache_.Value(row, field.column_)
+                                                                       : TZvoVariant::Null();
     int readRow = readRow_;
     readRow_ = row;
     TZvoVariant v;

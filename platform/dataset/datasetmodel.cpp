@@ -120,9 +120,9 @@ QVariant TDataSetModel::data(const QModelIndex &index, int role) const
     try {
         // The record being edited or inserted shows its pending values.
         bool pending = (row == -1) || ((ds->State() == dsEdit) && row == ds->CurrentRow());
-        std::string text = pending ? (display ? field->DisplayText() : field->Text())
-                                   : field->TextOf(ds->RowValue(row, *field), display);
-        return QString::fromStdString(text);
+        if (pending)
+            return QString::fromStdString(display ? field->DisplayText() : field->Text());
+        return field->CellText(row, display);
     } catch (const std::exception &e) {
         return QString::fromStdString(e.what());
     }

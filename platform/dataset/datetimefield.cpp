@@ -7,11 +7,50 @@
 #include <cmath>
 #include <cstdio>
 
+
+int TDateTimeField::PlainText(TDateTime value, TFieldType type, char *buffer)
+{
+    const TFormatSettings &settings = FormatSettings();
+    if (settings.ShortDateFormat != "dd/mm/yyyy" || value < 1 - 693594 || value >= 2958466)
+        return -1;
+    char *p = buffer;
+    auto two = [&p](int n) {
+        *p++ = static_cast<char>('0' + n / 10 % 10);
+        *p++ = static_cast<char>('0' + n % 10);
+    };
+    if (type != ftTime) {
+        int year, month, day;
+        DecodeDate(value, year, month, day);
+        two(day);
+        *p++ = settings.DateSeparator;
+        two(month);
+        *p++ = settings.DateSeparator;
+        two(year / 100);
+        two(year % 100);
+    }
+    if (type == ftTime || (type == ftDateTime && TimeOf(value) != 0)) {
+        int hour, minute, second, msec;
+        DecodeTime(value, hour, minute, second, msec);
+        if (type != ftTime)
+            *p++ = ' ';
+        two(hour);
+        *p++ = settings.TimeSeparator;
+        two(minute);
+        *p++ = settings.TimeSeparator;
+        two(second);
+    }
+    return static_cast<int>(p - buffer);
+}
+
 std::string TDateTimeField::FormatValue(const TZvoVariant &value, bool display) const
 {
     TDateTime v = value.AsDateTime();
     if (display && !DisplayFormat.empty())
         return FormatDateTime(DisplayFormat, v);
+    char buffer[32];
+    int length = PlainText(v, DataType(), buffer);
+    if (length >= 0)
+        return std::string(buffer, static_cast<size_t>(length));
     std::string date = FormatDateTime(FormatSettings().ShortDateFormat, v);
     switch (DataType()) {
     case ftDate: return date;

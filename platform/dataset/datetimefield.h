@@ -7,6 +7,9 @@ class TDateTimeField : public TField {
     Q_OBJECT
 public:
     explicit TDateTimeField(TFieldType type = ftDateTime) : TField(type) {}
+    // The text without DisplayFormat of a date, time or date-time into a buffer of 32 bytes,
+    // when the short date format is day/month/year; -1 (nothing written) otherwise.
+    static int PlainText(TDateTime value, TFieldType type, char *buffer);
 
 protected:
     std::string FormatValue(const TZvoVariant &value, bool display) const override;

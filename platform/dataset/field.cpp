@@ -2,6 +2,8 @@
 
 #include "platform/dataset/databaseerror.h"
 #include "platform/dataset/dataset.h"
+#include "platform/dataset/datetimefield.h"
+#include "platform/dataset/floatfield.h"
 
 TField::TField(TFieldType type) : dataType_(type) {}
 
@@ -106,6 +108,41 @@ std::string TField::TextOf(const TZvoVariant &value, bool display) const
     if (OnGetText)
         OnGetText(*this, text, display);
     return text;
+}
+
+QString TField::CellText(int row, bool display) const
+{
+    if (plainCells_ && !OnGetText && column_ >= 0) {
+        const TRecordCache &cache = dataSet_->Cache();
+        if (row < 0 || row >= cache.Count() || cache.IsNull(row, column_))
+            return {};
+        char buffer[64];
+        int length = -1;
+        switch (dataType_) {
+        case ftString: {
+            std::string_view text = cache.Text(row, column_);
+            return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+        }
+        case ftSmallint:
+        case ftInteger:
+        case ftLargeint: return QString::number(cache.Int(row, column_));
+        case ftFloat:
+        case ftBCD:
+            if (DisplayFormat.empty() || !display)
+                length = TFloatField::PlainText(cache.Float(row, column_), buffer);
+            break;
+        case ftDate:
+        case ftTime:
+        case ftDateTime:
+            if (DisplayFormat.empty() || !display)
+                length = TDateTimeField::PlainText(cache.Float(row, column_), dataType_, buffer);
+            break;
+        default: break;
+        }
+        if (length >= 0)
+            return QString::fromLatin1(buffer, length);
+    }
+    return QString::fromStdString(TextOf(dataSet_->RowValue(row, *this), display));
 }
 
 std::string TField::FormatValue(const TZvoVariant &value, bool) const { return value.AsString(); }

@@ -3,6 +3,7 @@
 #include "platform/dataset/fielddef.h"
 
 #include <QObject>
+#include <QString>
 
 #include <functional>
 #include <string>
@@ -89,6 +90,8 @@ public:
     void SetText(const std::string &text);
     // The text of any value of this field, as DisplayText gives it for the current one.
     std::string TextOf(const TZvoVariant &value, bool display) const;
+    // The text of the field in a cached row, for views: what TextOf gives for that row's value.
+    QString CellText(int row, bool display) const;
 
     std::function<void(TField &)> OnChange;
     std::function<void(TField &)> OnValidate;
@@ -112,4 +115,7 @@ private:
     std::string displayLabel_;
     int displayWidth_ = 0;
     int column_ = -1;  // the record column of a data field, or the slot of a calculated one
+    // A plain text or integer field (of that very class): its cells are written straight from
+    // the cache. Any derived class goes through FormatValue, so its own rules hold.
+    bool plainCells_ = false;
 };

@@ -2,13 +2,49 @@
 
 #include "base/core/formatsettings.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
+
+namespace {
+// FloatToStr's text, sooner: when the shortest text that reads back as the value has at most
+// 15 significant digits and needs no exponent, it is what 15-digit rounding writes too.
+std::string PlainTextOf(double value)
+{
+    char buffer[64];
+    int length = TFloatField::PlainText(value, buffer);
+    return length >= 0 ? std::string(buffer, static_cast<size_t>(length)) : FloatToStr(value);
+}
+}  // namespace
+
+int TFloatField::PlainText(double value, char *buffer)
+{
+    double magnitude = std::fabs(value);
+    if (!(magnitude == 0 || (magnitude >= 1e-4 && magnitude < 1e15)))
+        return -1;
+    auto res = std::to_chars(buffer, buffer + 63, value, std::chars_format::fixed);
+    if (res.ec != std::errc())
+        return -1;
+    int digits = 0;
+    bool leading = true;
+    for (char *p = buffer; p < res.ptr; ++p) {
+        if (*p < '0' || *p > '9')
+            continue;
+        if (*p != '0')
+            leading = false;
+        if (!leading)
+            ++digits;
+    }
+    for (char *p = buffer; p < res.ptr; ++p)
+        if (*p == '.')
+            *p = FormatSettings().DecimalSeparator;
+    return digits <= 15 ? static_cast<int>(res.ptr - buffer) : -1;
+}
 
 std::string TFloatField::FormatFloat(const std::string &picture, double value)
 {
     if (picture.empty())
-        return FloatToStr(value);
+        return PlainTextOf(value);
     size_t dot = picture.find('.');
     int minDecimals = 0, maxDecimals = 0;
     if (dot != std::string::npos)
@@ -37,6 +73,7 @@ std::string TFloatField::FormatFloat(const std::string &picture, double value)
         text += FormatSettings().DecimalSeparator + decimals;
     return text;
 }
+
 
 std::string TFloatField::FormatValue(const TZvoVariant &value, bool display) const
 {

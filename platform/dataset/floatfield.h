@@ -13,6 +13,9 @@ public:
 
     // A number written with a picture; the plain text of the number when the picture is empty.
     static std::string FormatFloat(const std::string &picture, double value);
+    // FloatToStr's text of the value into a buffer of 64 bytes, when it needs no exponent and
+    // reads back as the value with 15 digits; -1 (nothing written) otherwise.
+    static int PlainText(double value, char *buffer);
 
 protected:
     std::string FormatValue(const TZvoVariant &value, bool display) const override;

@@ -217,7 +217,7 @@ bool TIBCustomDataSet::InternalFetch(int count)
     for (int n = 0; count < 0 || n < count; ++n) {
         if (!select_->Open() || !select_->Next())
             return false;
-        row = cache.NewRow();
+        row.Reset();
         ReadRow(*select_, selectColumns_, row);
         cache.Append(row);
     }

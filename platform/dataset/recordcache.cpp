@@ -70,6 +70,14 @@ TRecordCache::TRowWriter TRecordCache::RowOf(int row) const
     return w;
 }
 
+void TRecordCache::TRowWriter::Reset()
+{
+    std::fill(fixed_.begin(), fixed_.end(), 0);
+    std::fill(fixed_.begin(), fixed_.begin() + cache_->bitmapBytes_, static_cast<char>(0xFF));
+    for (std::string &text : texts_)
+        text.clear();
+}
+
 void TRecordCache::TRowWriter::SetNull(int column)
 {
     fixed_[static_cast<size_t>(column / 8)] |= static_cast<char>(1 << (column % 8));
@@ -131,6 +139,13 @@ void TRecordCache::TRowWriter::SetText(int column, std::string_view value)
     fixed_[c / 8] &= static_cast<char>(~(1 << (c % 8)));
 }
 
+void TRecordCache::TRowWriter::SetText(int column, std::string &&value)
+{
+    size_t c = static_cast<size_t>(column);
+    texts_[c].swap(value);  // the old buffer goes back to the caller's temporary
+    fixed_[c / 8] &= static_cast<char>(~(1 << (c % 8)));
+}
+
 void TRecordCache::TRowWriter::SetValue(int column, const TZvoVariant &value)
 {
     if (value.IsEmptyOrNull()) {
@@ -160,7 +175,7 @@ const char *TRecordCache::Store(const TRowWriter &row)
         size += t.size();
     if (chunkUsed_ + size > chunkSize_) {
         chunkSize_ = std::max(kChunk, size);
-        chunks_.push_back(std::make_unique<char[]>(chunkSize_));
+        chunks_.push_back(std::unique_ptr<char[]>(new char[chunkSize_]));  // filled as rows come, not zeroed first
         chunkUsed_ = 0;
         chunkBytes_ += chunkSize_;
     }

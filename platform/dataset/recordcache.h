@@ -22,9 +22,13 @@ public:
         void SetInt(int column, int64_t value);
         void SetFloat(int column, double value);
         void SetText(int column, std::string_view value);
+        void SetText(int column, std::string &&value);
+        void SetText(int column, const char *value) { SetText(column, std::string_view(value)); }
         void SetBool(int column, bool value) { SetInt(column, value ? 1 : 0); }
         // Any variant, converted to the column's kind; raises EConvertError when it does not convert.
         void SetValue(int column, const TZvoVariant &value);
+        // Every column null again, keeping the buffers for the next row.
+        void Reset();
 
     private:
         friend class TRecordCache;
