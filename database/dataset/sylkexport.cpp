@@ -9,7 +9,8 @@
 namespace {
 
 // A text between double quotes, in the form spreadsheets read back: ";" and '"' doubled,
-// line breaks (CR LF, CR or LF) as ESC " :".
+// line breaks (CR LF, CR or LF) as ESC " :". ESC itself opens the format's escapes, so one
+// inside a text is written as "?".
 std::string Quoted(const std::string &text)
 {
     std::string out = "\"";
@@ -19,6 +20,8 @@ std::string Quoted(const std::string &text)
             out += ";;";
         else if (c == '"')
             out += "\"\"";
+        else if (c == '\x1B')
+            out += '?';
         else if (c == '\r' || c == '\n') {
             out += "\x1B :";
             if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n')

@@ -134,7 +134,7 @@ TEST_F(SylkTest, TextsWithSeparatorsQuotesAndLineBreaksReadBackTheSame)
 {
     Define({{"TEXTO", ftString, 60}});
     ds.FieldByName("TEXTO").SetDisplayLabel("Nota; \"importante\"");
-    const std::string texts[] = {"a;b", "dice \"hola\"", "línea 1\r\nlínea 2\nfin", ";;\"\";", "€ 5"};
+    const std::string texts[] = {"a;b", "dice \"hola\"", "línea 1\r\nlínea 2\nfin", ";;\"\";", "€ 5", "x\x1B :y"};
     for (const std::string &t : texts) {
         ds.Append();
         ds.FieldByName("TEXTO").SetAsString(t);
@@ -148,6 +148,7 @@ TEST_F(SylkTest, TextsWithSeparatorsQuotesAndLineBreaksReadBackTheSame)
     EXPECT_EQ((cells[{4, 1}]), "l\xEDnea 1\nl\xEDnea 2\nfin");  // code page 1252, one line break each
     EXPECT_EQ((cells[{5, 1}]), ";;\"\";");
     EXPECT_EQ((cells[{6, 1}]), "\x80 5");
+    EXPECT_EQ((cells[{7, 1}]), "x? :y");  // ESC would open an escape of the format
     // A character code page 1252 cannot hold is refused, not written wrongly.
     ds.Append();
     ds.FieldByName("TEXTO").SetAsString("\xE2\x9C\x93");
