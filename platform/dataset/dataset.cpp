@@ -42,8 +42,10 @@ TDataSet::TDataSet() = default;
 TDataSet::~TDataSet()
 {
     // A descendant has closed what it opened; here only our own state goes.
-    for (TDataSource *source : dataSources_)
-        source->dataSet_ = nullptr;
+    std::vector<TDataSource *> sources;
+    sources.swap(dataSources_);
+    for (TDataSource *source : sources)
+        source->DataSetGone();
     for (TField *field : fields_)
         field->dataSet_ = nullptr;
 }

@@ -97,7 +97,7 @@ int TDataSetModel::columnCount(const QModelIndex &parent) const
 
 QVariant TDataSetModel::data(const QModelIndex &index, int role) const
 {
-    if (!index.isValid() || index.row() >= rowCount() || index.column() >= columnCount())
+    if (!index.isValid() || index.row() >= rowCount() || index.column() >= columnCount() || !DataSet())
         return {};
     TField *field = columns_[static_cast<size_t>(index.column())];
     if (role == Qt::TextAlignmentRole) {
@@ -130,7 +130,7 @@ QVariant TDataSetModel::data(const QModelIndex &index, int role) const
 
 bool TDataSetModel::setData(const QModelIndex &index, const QVariant &value, int role)
 {
-    if (role != Qt::EditRole || !(flags(index) & Qt::ItemIsEditable))
+    if (role != Qt::EditRole || !DataSet() || !(flags(index) & Qt::ItemIsEditable))
         return false;
     TDataSet *ds = DataSet();
     TField *field = columns_[static_cast<size_t>(index.column())];
@@ -152,7 +152,7 @@ bool TDataSetModel::setData(const QModelIndex &index, const QVariant &value, int
 
 Qt::ItemFlags TDataSetModel::flags(const QModelIndex &index) const
 {
-    if (!index.isValid())
+    if (!index.isValid() || !DataSet() || index.column() >= columnCount())
         return Qt::NoItemFlags;
     Qt::ItemFlags f = Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemNeverHasChildren;
     TField *field = columns_[static_cast<size_t>(index.column())];

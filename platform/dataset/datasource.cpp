@@ -26,6 +26,13 @@ void TDataSource::SetDataSet(TDataSet *dataSet)
         link->UpdateState();
 }
 
+void TDataSource::DataSetGone()
+{
+    dataSet_ = nullptr;
+    for (TDataLink *link : std::vector<TDataLink *>(links_))
+        link->UpdateState();
+}
+
 void TDataSource::SetEnabled(bool value)
 {
     enabled_ = value;

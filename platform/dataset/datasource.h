@@ -40,6 +40,9 @@ protected:
     virtual void DataEvent(TDataEvent event, intptr_t info);
 
 private:
+    // The dataset is being destroyed: its links see it inactive.
+    void DataSetGone();
+
     TDataSet *dataSet_ = nullptr;
     bool enabled_ = true;
     std::vector<TDataLink *> links_;

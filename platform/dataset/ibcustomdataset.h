@@ -113,8 +113,8 @@ protected:
     void DoAfterClose() override;
     // Statements of the editable dataset: whether the dataset has each.
     bool HasText(TIBSQL &statement) const;
-    // The select changes: close and unprepare.
-    void SelectChanging();
+    // The select's text changes: close and unprepare.
+    virtual void SelectChanging();
 
 private:
     void MakeFieldDefs();

@@ -69,6 +69,18 @@ TEST(DataSetModel, ShowsPagesAndFollowsTheDataSet)
     EXPECT_EQ(model.columnCount(), 0);
 }
 
+TEST(DataSetModel, OutlivesItsDataSet)
+{
+    auto ds = std::make_unique<TMemoryDataSet>();
+    Fill(*ds, 3);
+    TDataSetModel model(ds.get());
+    EXPECT_EQ(model.rowCount(), 3);
+    ds.reset();
+    EXPECT_EQ(model.DataSet(), nullptr);
+    EXPECT_EQ(model.rowCount(), 0);
+    EXPECT_FALSE(model.canFetchMore());
+}
+
 TEST(DataSetModel, QueryRowsComeAPageAtATime)
 {
     auto db = TTestDB::FromSQL({"create table N (I integer, T varchar(10));"});
