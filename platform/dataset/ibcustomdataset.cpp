@@ -177,6 +177,7 @@ void TIBCustomDataSet::InternalOpen()
     MakeFieldDefs();
     select_->ExecQuery();
     MutableCache().Clear();
+    NeedsRefresh = HasText(*refresh_);
 }
 
 void TIBCustomDataSet::InternalClose() { select_->Close(); }
@@ -267,7 +268,7 @@ void TIBCustomDataSet::InternalPost(TRecordCache::TRowWriter &, int row, bool in
 
 void TIBCustomDataSet::DoAfterPost()
 {
-    if (ForcedRefresh && HasText(*refresh_) && CurrentRow() >= 0)
+    if ((ForcedRefresh || NeedsRefresh) && HasText(*refresh_) && CurrentRow() >= 0)
         RefreshRecord(CurrentRow());
     TDataSet::DoAfterPost();
 }

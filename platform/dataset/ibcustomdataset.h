@@ -66,8 +66,11 @@ public:
     TIBXSQLVAR &ParamByName(const std::string &name) { return select_->ParamByName(name); }
 
     TIBGeneratorField GeneratorField;
-    // Re-read a posted record with the refresh statement.
+    // Re-read every posted record with the refresh statement.
     bool ForcedRefresh = false;
+    // Re-read posted records: set at each open when there is a refresh statement; a descendant
+    // clears it to skip the re-reading until the next open (ForcedRefresh still re-reads).
+    bool NeedsRefresh = false;
     bool CanModify() const override;
 
     // Re-reads one cached row with the refresh statement; false when it gave no row.

@@ -103,8 +103,8 @@ TEST_F(IBDataSetTest, PostInsertsModifiesAndDeletesThroughItsStatements)
 {
     TIBDataSet ds;
     Editable(ds);
-    ds.ForcedRefresh = true;
     ds.Open();
+    EXPECT_TRUE(ds.NeedsRefresh);  // a refresh statement re-reads each posted record
     ds.Locate("ID", 2);
     ds.Edit();
     ds.FieldByName("ID").SetAsInteger(20);  // the key itself: OLD_ID finds the row
@@ -114,6 +114,16 @@ TEST_F(IBDataSetTest, PostInsertsModifiesAndDeletesThroughItsStatements)
     EXPECT_FALSE(ds.WasInserting);
     EXPECT_EQ(Stored("select NOMBRE from ARTICULOS where ID = 20"), "Té verde");
     EXPECT_EQ(ds.FieldByName("TOTAL").AsFloat(), 12.0);  // computed by the server, read back
+    ds.NeedsRefresh = false;
+    ds.Edit();
+    ds.FieldByName("PRECIO").SetAsFloat(4);
+    ds.Post();
+    EXPECT_EQ(ds.FieldByName("TOTAL").AsFloat(), 12.0);  // not re-read
+    ds.ForcedRefresh = true;
+    ds.Edit();
+    ds.FieldByName("PRECIO").SetAsFloat(5);
+    ds.Post();
+    EXPECT_EQ(ds.FieldByName("TOTAL").AsFloat(), 20.0);
     ds.Append();
     ds.FieldByName("ID").SetAsInteger(5);
     ds.FieldByName("CODIGO").SetAsString("E5");
@@ -281,6 +291,20 @@ TEST_F(IBDataSetTest, RefreshByKeysRereadsOnlyMatchingRows)
     EXPECT_EQ(ds.FieldByName("NOMBRE").AsString(), "Café*");
     ds.AddRefreshKey("ID=99");
     EXPECT_FALSE(ds.RefreshRecordsByKeys());
+    // A quoted value keeps its ";".
+    auto rename = [this](const char *name) {
+        TIBSQL u(transaction_);
+        u.SetSQL(std::string("update ARTICULOS set NOMBRE = '") + name + "' where ID = 3");
+        u.ExecQuery();
+    };
+    rename("a;b");
+    ds.AddRefreshKey("ID=3");
+    ds.RefreshRecordsByKeys();
+    rename("a;b!");
+    ds.AddRefreshKey("NOMBRE='a;b'");
+    EXPECT_TRUE(ds.RefreshRecordsByKeys());
+    ds.Locate("ID", 3);
+    EXPECT_EQ(ds.FieldByName("NOMBRE").AsString(), "a;b!");
 }
 
 TEST_F(IBDataSetTest, PriorFieldValueSkipsHiddenRecords)
