@@ -178,6 +178,7 @@ void TIBCustomDataSet::InternalOpen()
     select_->ExecQuery();
     MutableCache().Clear();
     NeedsRefresh = HasText(*refresh_);
+    endReached_ = false;
 }
 
 void TIBCustomDataSet::InternalClose() { select_->Close(); }
@@ -216,8 +217,17 @@ bool TIBCustomDataSet::InternalFetch(int count)
     TRecordCache &cache = MutableCache();
     TRecordCache::TRowWriter row = cache.NewRow();
     for (int n = 0; count < 0 || n < count; ++n) {
-        if (!select_->Open() || !select_->Next())
+        if (!select_->Open()) {
+            if (endReached_)
+                return false;
+            // A commit or rollback closed the cursor: the rows not fetched yet are out of reach.
+            throw EDatabaseError(objectName().toStdString() +
+                                 ": the transaction ended before all rows were fetched; open the dataset again");
+        }
+        if (!select_->Next()) {
+            endReached_ = true;
             return false;
+        }
         row.Reset();
         ReadRow(*select_, selectColumns_, row);
         cache.Append(row);

@@ -132,5 +132,6 @@ private:
     std::shared_ptr<TIBTransaction> transaction_;
     std::unique_ptr<TIBSQL> select_, insert_, modify_, delete_, refresh_, print_;
     std::vector<int> selectColumns_;  // field definition of each select column
+    bool endReached_ = false;          // the cursor gave its last row
     std::shared_ptr<TDicInterno> dicInterno_;
 };

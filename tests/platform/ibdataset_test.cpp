@@ -99,6 +99,29 @@ TEST_F(IBDataSetTest, QueryDescribesFieldsAndFetchesRowsAsNeeded)
     EXPECT_EQ(q.FieldByName("ID").AsInteger(), 2);
 }
 
+TEST_F(IBDataSetTest, TransactionEndBeforeTheLastRowIsReported)
+{
+    TIBQuery q;
+    q.SetTransaction(transaction_);
+    q.SetSQL("select ID from ARTICULOS order by ID");
+    q.Open();
+    transaction_->CommitRetaining();  // cursors stay open
+    q.Next();
+    EXPECT_EQ(q.FieldByName("ID").AsInteger(), 2);
+    transaction_->Commit();
+    EXPECT_THROW(q.Next(), EDatabaseError);
+    EXPECT_EQ(q.FieldByName("ID").AsInteger(), 2);  // what was fetched stays
+    transaction_->StartTransaction();
+    q.Close();
+    q.Open();
+    q.Last();
+    EXPECT_EQ(q.RecordCount(), 4);
+    transaction_->Commit();
+    q.First();  // every row was fetched: nothing is missing
+    EXPECT_EQ(q.FieldByName("ID").AsInteger(), 1);
+    transaction_->StartTransaction();
+}
+
 TEST_F(IBDataSetTest, PostInsertsModifiesAndDeletesThroughItsStatements)
 {
     TIBDataSet ds;
