@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -211,6 +212,7 @@ void BM_ModelRatio(benchmark::State &state)
 {
     TBareReader bare(DB());
     double modelSeconds = 0, bareSeconds = 0, firstPage = 0;
+    double modelBest = 1e9, bareBest = 1e9;
     int firstRows = 0;
     bool bareFirst = true;
     auto bareTime = [&bare] {
@@ -228,16 +230,23 @@ void BM_ModelRatio(benchmark::State &state)
         return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     };
     for (auto _ : state) {
+        double b, m;
         if (bareFirst) {
-            bareSeconds += bareTime();
-            modelSeconds += modelTime();
+            b = bareTime();
+            m = modelTime();
         } else {
-            modelSeconds += modelTime();
-            bareSeconds += bareTime();
+            m = modelTime();
+            b = bareTime();
         }
+        bareSeconds += b;
+        modelSeconds += m;
+        bareBest = std::min(bareBest, b);
+        modelBest = std::min(modelBest, m);
         bareFirst = !bareFirst;
     }
     state.counters["ratio"] = bareSeconds / modelSeconds;
+    // The least disturbed pass of each, for a machine that other work loads unevenly.
+    state.counters["ratio_best"] = bareBest / modelBest;
     state.counters["first_page_ms"] = 1000 * firstPage / static_cast<double>(state.iterations());
     state.counters["first_page_rows"] = firstRows;
 }
@@ -338,9 +347,29 @@ void BM_FetchBare(benchmark::State &state)
     }
     state.SetItemsProcessed(state.iterations() * kRows);
 }
+// The display texts alone: every cell of the fetched rows read once through the model.
+void BM_ModelCells(benchmark::State &state)
+{
+    TIBQuery q;
+    q.SetTransaction(DB().transaction);
+    q.SetSQL(kSelect);
+    q.Open();
+    q.FetchRows(-1);
+    TDataSetModel model(&q, kPage);
+    for (auto _ : state) {
+        size_t chars = 0;
+        for (int r = 0; r < model.rowCount(); ++r)
+            for (int c = 0; c < model.columnCount(); ++c)
+                chars += static_cast<size_t>(model.data(model.index(r, c)).toString().size());
+        benchmark::DoNotOptimize(chars);
+    }
+    state.SetItemsProcessed(state.iterations() * kRows * 10);
+}
+
 BENCHMARK(BM_CacheMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_FetchBare)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FetchIntoCache)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ModelCells)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ModelWalk)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ModelRatio)->Unit(benchmark::kMillisecond)->Iterations(16);
 

@@ -4,6 +4,17 @@
 #include <exception>
 #include <limits>
 
+namespace {
+// A variant taking the text over: QVariant(const QString &) would share it, one atomic
+// increment and decrement per cell.
+QVariant TextVariant(QString &&text)
+{
+    QVariant v{QMetaType::fromType<QString>()};
+    *static_cast<QString *>(v.data()) = std::move(text);
+    return v;
+}
+}  // namespace
+
 class TDataSetModel::TLink : public TDataLink {
 public:
     explicit TLink(TDataSetModel *model) : model_(model) {}
@@ -121,8 +132,8 @@ QVariant TDataSetModel::data(const QModelIndex &index, int role) const
         // The record being edited or inserted shows its pending values.
         bool pending = (row == -1) || ((ds->State() == dsEdit) && row == ds->CurrentRow());
         if (pending)
-            return QString::fromStdString(display ? field->DisplayText() : field->Text());
-        return field->CellText(row, display);
+            return TextVariant(QString::fromStdString(display ? field->DisplayText() : field->Text()));
+        return TextVariant(field->CellText(row, display));
     } catch (const std::exception &e) {
         return QString::fromStdString(e.what());
     }
