@@ -215,16 +215,12 @@ void TDataSet::Close()
     bof_ = eof_ = true;
     SetState(dsInactive);
     if (defaultFields_) {
-        std::vector<std::unique_ptr<TField>> gone;
-        gone.swap(owned_);
+        // Fields made from the definitions go with the open; fields added by hand stay.
         for (TField *field : fields_)
             field->dataSet_ = nullptr;
         fields_.clear();
+        owned_.clear();
         defaultFields_ = false;
-        // Persistent fields added by hand stay; default ones go with the open.
-        for (auto &field : gone)
-            if (field->dataSet_)
-                owned_.push_back(std::move(field));
     }
     DataEvent(deDataSetChange);
     DoAfterClose();
