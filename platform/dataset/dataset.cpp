@@ -178,7 +178,15 @@ void TDataSet::BindFields()
     edit_.assign(fieldDefs_.size(), TZvoVariant::Null());
 }
 
-void TDataSet::Open()
+void TDataSet::SetActive(bool value)
+{
+    if (value)
+        OpenDataSet();
+    else
+        CloseDataSet();
+}
+
+void TDataSet::OpenDataSet()
 {
     if (Active())
         return;
@@ -202,7 +210,7 @@ void TDataSet::Open()
     DoAfterScroll();
 }
 
-void TDataSet::Close()
+void TDataSet::CloseDataSet()
 {
     if (!Active())
         return;

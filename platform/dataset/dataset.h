@@ -68,10 +68,11 @@ public:
     // The fields' values of the current record: one name, or several separated by ";" (an array).
     TZvoVariant FieldValues(const std::string &names) const;
 
-    void Open();
-    void Close();
+    void Open() { SetActive(true); }
+    void Close() { SetActive(false); }
     bool Active() const { return state_ != dsInactive; }
-    void SetActive(bool value) { value ? Open() : Close(); }
+    // Opening and closing both pass here, so a descendant may add to either.
+    virtual void SetActive(bool value);
     TDataSetState State() const { return state_; }
     // False for read-only datasets.
     virtual bool CanModify() const { return true; }
@@ -90,12 +91,12 @@ public:
     // Rows fetched so far (all of them, filtered or not).
     int RecordCount() const { return cache_.Count(); }
 
-    void Edit();
-    void Insert();
-    void Append();
-    void Post();
-    void Cancel();
-    void Delete();
+    virtual void Edit();
+    virtual void Insert();
+    virtual void Append();
+    virtual void Post();
+    virtual void Cancel();
+    virtual void Delete();
     // Posts an edit or insert in progress (what leaving a record does).
     void CheckBrowseMode();
     bool Modified() const { return modified_; }
@@ -201,6 +202,8 @@ protected:
 
 private:
     friend class TDataSource;
+    void OpenDataSet();
+    void CloseDataSet();
     void BindFields();
     int NextVisible(int from, int step);
     void CalculateFields(int row);
