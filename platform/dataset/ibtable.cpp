@@ -61,6 +61,49 @@ void TIBTable::SetIndexFieldNames(const std::string &names)
         Open();
 }
 
+void TIBTable::SetIndexName(const std::string &name)
+{
+    if (name == indexName_)
+        return;
+    bool active = Active();
+    Reset();
+    indexName_ = name;
+    if (active)
+        Open();
+}
+
+std::string TIBTable::OrderBy()
+{
+    std::string order;
+    if (!Trim(indexFieldNames_).empty()) {
+        size_t start = 0;
+        while (start <= indexFieldNames_.size()) {
+            size_t semi = indexFieldNames_.find(';', start);
+            std::string name = Trim(indexFieldNames_.substr(start, semi == std::string::npos ? std::string::npos : semi - start));
+            if (!name.empty())
+                order += (order.empty() ? "" : ", ") + Quote(name);
+            if (semi == std::string::npos)
+                break;
+            start = semi + 1;
+        }
+        return order;
+    }
+    if (Trim(indexName_).empty())
+        return order;
+    TIBSQL q(Database(), Transaction());
+    q.SetSQL("select trim(s.RDB$FIELD_NAME), coalesce(i.RDB$INDEX_TYPE, 0) from RDB$INDICES i join "
+             "RDB$INDEX_SEGMENTS s on s.RDB$INDEX_NAME = i.RDB$INDEX_NAME where i.RDB$INDEX_NAME = :i and "
+             "i.RDB$RELATION_NAME = :t order by s.RDB$FIELD_POSITION");
+    q.ParamByName("i").SetAsString(indexName_);
+    q.ParamByName("t").SetAsString(tableName_);
+    for (q.ExecQuery(); !q.Eof(); q.Next())
+        order += (order.empty() ? "" : ", ") + Quote(q.Fields(0).AsString()) + (q.Fields(1).AsInteger() == 1 ? " desc" : "");
+    q.Close();
+    if (order.empty())
+        throw EDatabaseError(objectName().toStdString() + ": Index '" + indexName_ + "' not found");
+    return order;
+}
+
 void TIBTable::SetFiltered(bool value)
 {
     if (value == Filtered())
@@ -92,20 +135,9 @@ void TIBTable::BuildStatements()
     std::string select = "select * from " + table;
     if (Filtered() && !Trim(filter_).empty())
         select += " where " + filter_;
-    if (!Trim(indexFieldNames_).empty()) {
-        std::string order;
-        size_t start = 0;
-        while (start <= indexFieldNames_.size()) {
-            size_t semi = indexFieldNames_.find(';', start);
-            std::string name = Trim(indexFieldNames_.substr(start, semi == std::string::npos ? std::string::npos : semi - start));
-            if (!name.empty())
-                order += (order.empty() ? "" : ", ") + Quote(name);
-            if (semi == std::string::npos)
-                break;
-            start = semi + 1;
-        }
+    std::string order = OrderBy();
+    if (!order.empty())
         select += " order by " + order;
-    }
     QSelect().SetSQL(select);
     if (primaryKey_.empty()) {
         QInsert().SetSQL("");

@@ -26,6 +26,7 @@ create table ARTICULOS (
   NOTAS blob sub_type text,
   TOTAL computed by (PRECIO * STOCK)
 );
+create descending index IX_STOCK on ARTICULOS (STOCK);
 insert into ARTICULOS values (1, 'A1', 'Café', 1.50, 10, '2024-01-15', true, 'notas de café');
 insert into ARTICULOS values (2, 'B2', 'Té', 2.25, 4, '2024-02-01', false, null);
 insert into ARTICULOS values (3, 'C3', 'Azúcar', null, 7, null, null, null);
@@ -220,6 +221,14 @@ TEST_F(IBDataSetTest, TableMakesItsStatementsFromNameFilterAndOrder)
     t.Post();
     EXPECT_EQ(Stored("select STOCK from ARTICULOS where ID = 1"), "6");
     EXPECT_EQ(t.property("TableName").value<std::string>(), "ARTICULOS");
+    // Ordered by an index: its columns, descending as the index is.
+    t.SetFiltered(false);
+    t.SetIndexFieldNames("");
+    t.SetIndexName("IX_STOCK");
+    EXPECT_EQ(t.FieldByName("ID").AsInteger(), 3);  // STOCK 7 after the edit above leaves 1 at 6
+    EXPECT_THROW(t.SetIndexName("NOSUCH"), EDatabaseError);  // reopening fails, leaving it closed
+    EXPECT_FALSE(t.Active());
+    EXPECT_THROW(t.Open(), EDatabaseError);
 }
 
 TEST_F(IBDataSetTest, CloseAfterGridFilterSwitchesTheFilterOff)
