@@ -2,8 +2,22 @@
 // columns, comments) cut into tokens, and analysed with a user's filter and ordering set and
 // the statement rebuilt, beside Firebird preparing the same statements (isc_dsql_prepare,
 // columns described) on an embedded database in the same run. Every grid pays both, so the
-// analysis should cost at most half of the engine's prepare.
+// analysis should cost at most half of the engine's prepare. The same statements also go
+// through ParseSelect (the dictionary's source columns; it skips those that open with a
+// comment) and through the SELECT parser with field resolution alone.
+// Run with --benchmark_repetitions=N --benchmark_enable_random_interleaving=true on a busy
+// machine: the ratios are taken from the medians.
+#include "database/parser/parseselect.h"
+#include "database/parser/selectexpr.h"
+#include "database/parser/selectkeywords.h"
+#include "database/parser/selectlexer.h"
+#include "database/parser/selectparser.h"
+#include "database/parser/selectparseruserdata.h"
 #include "database/sql/zvoparsedsql.h"
+// Before ibase.h, whose macros carry the names of the platform layer's type codes.
+#include "platform/firebird/ibdatabase.h"
+#include "platform/firebird/ibsql.h"
+#include "platform/firebird/ibtransaction.h"
 #include "database/sql/zvosqltokenlist.h"
 #include "support/benchstatements.h"
 
@@ -15,7 +29,9 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <map>
+#include <sstream>
 #include <memory>
 #include <random>
 #include <stdexcept>
@@ -82,6 +98,8 @@ public:
             isc_drop_database(st, &db_);
         std::free(sqlda_);
     }
+
+    const std::string &Path() const { return path_; }
 
     // Prepares and describes; the columns must fit, as they do for every statement made here.
     void Prepare(const std::string &sql)
@@ -163,6 +181,76 @@ void BM_FirebirdPrepare(benchmark::State &state)
     state.SetItemsProcessed(state.iterations());
 }
 
+// The statements ParseSelect analyses: those that open with SELECT, not with a comment.
+const std::vector<std::string> &AnalysedStatements()
+{
+    static const std::vector<std::string> analysed = [] {
+        std::vector<std::string> out;
+        for (const std::string &sql : Statements())
+            if (sql.compare(0, 6, "SELECT") == 0)
+                out.push_back(sql);
+        return out;
+    }();
+    return analysed;
+}
+
+// A connection of our own to the engine's database, for the parser's catalogue reads.
+const std::shared_ptr<TIBTransaction> &CatalogueTransaction()
+{
+    static std::shared_ptr<TIBTransaction> transaction = [] {
+        auto database = std::make_shared<TIBDatabase>();
+        database->SetDatabaseName(Engine().Path());
+        database->SetLoginPrompt(false);
+        database->Params().Add("user_name=SYSDBA");
+        database->SetConnected(true);
+        auto tr = std::make_shared<TIBTransaction>(database);
+        tr->StartTransaction();
+        return tr;
+    }();
+    return transaction;
+}
+
+// What a dictionary pays per analysed statement: the driver with its lock, parse, field
+// resolution and copies.
+void BM_ParseSelect(benchmark::State &state)
+{
+    const auto &sql = AnalysedStatements();
+    const auto &transaction = CatalogueTransaction();
+    TZovraFieldDescList fields;
+    TZovraTableDescList tables;
+    TZovraFieldDescList params;
+    size_t i = 0;
+    for (auto _ : state) {
+        if (!ParseSelect(sql[i], transaction, &fields, &tables, &params)) {
+            state.SkipWithError("ParseSelect failed");
+            break;
+        }
+        i = (i + 1) % sql.size();
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+// The parser and the field resolution alone, on every statement (comments and all).
+void BM_SelectParser(benchmark::State &state)
+{
+    const auto &sql = Statements();
+    TSelectParserUserData userData;
+    userData.Query()->SetTransaction(CatalogueTransaction());
+    TSelectLexer lexer;
+    TSelectParser parser(&userData, SelectKeywords(), &lexer, nullptr);
+    size_t i = 0;
+    for (auto _ : state) {
+        std::istringstream input(sql[i]);
+        parser.Reset(&userData, &lexer, &input);
+        parser.Execute();
+        TSelectExpr *expr = parser.Result();
+        benchmark::DoNotOptimize(expr->SelectedFieldCount() + expr->SelectedTableCount() + expr->ProcParamCount());
+        i = (i + 1) % sql.size();
+    }
+    parser.ReleaseNodes();
+    state.SetItemsProcessed(state.iterations());
+}
+
 // Every statement must be one the engine accepts, rebuilt or not, or the comparison means nothing.
 void CheckStatements()
 {
@@ -175,19 +263,42 @@ void CheckStatements()
         parsed.SetItem(zvoItemOrderBy, "USR", "1", true);
         engine.Prepare(parsed.ModSql());
     }
+    TZovraFieldDescList fields;
+    TZovraTableDescList tables;
+    for (size_t i = 0; i < AnalysedStatements().size(); i += 97)
+        if (!ParseSelect(AnalysedStatements()[i], CatalogueTransaction(), &fields, &tables, nullptr) || fields.empty())
+            throw std::runtime_error("ParseSelect refused: " + AnalysedStatements()[i]);
+    std::printf("ParseSelect analyses %zu of %zu statements; it skips %zu that open with a comment\n",
+                AnalysedStatements().size(), Statements().size(), Statements().size() - AnalysedStatements().size());
 }
 
-// Keeps the mean time per statement of each benchmark, to print the ratio at the end.
+// Keeps the time per statement of each run of each benchmark, to print the ratios of the
+// medians at the end.
 class TRatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run> &runs) override
     {
         ConsoleReporter::ReportRuns(runs);
         for (const Run &r : runs)
-            if (r.run_type == Run::RT_Iteration && r.iterations > 0)
-                perItem[r.benchmark_name()] = r.GetAdjustedRealTime();
+            if (r.run_type == Run::RT_Iteration && r.iterations > 0 && !r.error_occurred)
+                perItem[r.run_name.function_name].push_back(r.GetAdjustedRealTime());
     }
-    std::map<std::string, double> perItem;
+    double Median(const std::string &name)
+    {
+        auto &v = perItem[name];
+        if (v.empty())
+            return 0;
+        std::sort(v.begin(), v.end());
+        return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+    }
+    void PrintRatio(const char *what, const std::string &name, const std::string &base)
+    {
+        const double a = Median(name), b = Median(base);
+        if (a > 0 && b > 0)
+            std::printf("%s / prepare per statement: %.3f (%.1f us / %.1f us, medians of %zu runs; target <= 0.5)\n", what,
+                        a / b, a, b, perItem[name].size());
+    }
+    std::map<std::string, std::vector<double>> perItem;
 };
 
 }  // namespace
@@ -195,6 +306,8 @@ public:
 BENCHMARK(BM_Tokenize)->Unit(benchmark::kMicrosecond)->Iterations(kStatements);
 BENCHMARK(BM_AnalyzeWithItems)->Unit(benchmark::kMicrosecond)->Iterations(kStatements);
 BENCHMARK(BM_FirebirdPrepare)->Unit(benchmark::kMicrosecond)->Iterations(kStatements);
+BENCHMARK(BM_ParseSelect)->Unit(benchmark::kMicrosecond)->Iterations(kStatements);
+BENCHMARK(BM_SelectParser)->Unit(benchmark::kMicrosecond)->Iterations(kStatements);
 
 int main(int argc, char **argv)
 {
@@ -207,12 +320,9 @@ int main(int argc, char **argv)
     }
     TRatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    auto &m = reporter.perItem;
-    if (m.count("BM_AnalyzeWithItems/iterations:10000") && m.count("BM_FirebirdPrepare/iterations:10000")) {
-        double analysis = m["BM_AnalyzeWithItems/iterations:10000"];
-        double prepare = m["BM_FirebirdPrepare/iterations:10000"];
-        std::printf("analysis / prepare per statement: %.3f (target <= 0.5)\n", analysis / prepare);
-    }
+    reporter.PrintRatio("analysis", "BM_AnalyzeWithItems", "BM_FirebirdPrepare");
+    reporter.PrintRatio("ParseSelect", "BM_ParseSelect", "BM_FirebirdPrepare");
+    reporter.PrintRatio("parser and field resolution", "BM_SelectParser", "BM_FirebirdPrepare");
     benchmark::Shutdown();
     return 0;
 }
