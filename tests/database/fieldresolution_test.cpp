@@ -1,5 +1,7 @@
 // Which table and column feed each selected field, resolved against a fixture database.
+#include "database/parser/parserdebug.h"
 #include "selectparsing.h"
+#include "support/tracecapture.h"
 
 #include <gtest/gtest.h>
 
@@ -142,4 +144,21 @@ TEST_F(FieldResolutionTest, TablesAndProcedureInputs)
         TParsedSelect p("SELECT * FROM Q", Tr());
         EXPECT_EQ(p.Expr()->ProcParamCount(), 0);
     }
+}
+
+TEST_F(FieldResolutionTest, DebugSwitchTracesTheSteps)
+{
+    TTraceCapture trace(tlTrace);
+    Fields("SELECT A FROM T, U");
+    EXPECT_EQ(trace.Text(), "");  // off unless a developer turns it on
+    SetSelectParserDebug(true);
+    struct TOff {
+        ~TOff() { SetSelectParserDebug(false); }
+    } off;
+    Fields("SELECT A FROM T, U");
+    for (const char *line : {"ParserSelect: query_spec", "ParserSelect: value.column_name", "ParserSelect: select_expr",
+                             "TQuerySpec.AddSelectedFields: Start...",
+                             "TQuerySpec.GetTableForField: ...end (aOutTableName: T; aOutAliasTableName: )",
+                             "TTablePrimary.GetFullSelectFields: ...normal case: add fields from table or procedure name..."})
+        EXPECT_TRUE(trace.Contains(line)) << line;
 }

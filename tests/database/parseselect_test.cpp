@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -184,4 +186,33 @@ TEST_F(ParseSelectTest, StatementColumnsWithoutEntryAreTraced)
     EXPECT_FALSE(trace.Contains("para el campo BB "));
     EXPECT_TRUE(trace.Contains("ParseSelect: Falta la entrada correspondiente para el campo SUMA en el sql '"));
     EXPECT_FALSE(ParseSelect(static_cast<TIBSQL *>(nullptr), &fields_, &tables_, &params_));
+}
+
+TEST_F(ParseSelectTest, AnalysesFromSeveralThreadsAreSerialised)
+{
+    // Each thread has its own connection; the scanner and parser they share must not mix them up.
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&wrong, t] {
+            auto database = db_->Connect();
+            auto transaction = std::make_shared<TIBTransaction>(database);
+            transaction->StartTransaction();
+            const std::string column = t % 2 ? "C" : "A";
+            const std::string table = t % 2 ? "U" : "T";
+            for (int i = 0; i < 40; ++i) {
+                TZovraFieldDescList fields;
+                TZovraTableDescList tables;
+                const bool ok = ParseSelect("SELECT " + column + ", X" + std::to_string(t) + ".* FROM " + table + " X" +
+                                                std::to_string(t),
+                                            transaction, &fields, &tables, nullptr);
+                if (!ok || fields.size() != 5 || fields[0]->ColumnName != column || fields[0]->TableName != table ||
+                    tables.size() != 1 || tables[0]->TableAlias != "X" + std::to_string(t))
+                    ++wrong;
+            }
+            transaction->Commit();
+        });
+    for (auto &t : threads)
+        t.join();
+    EXPECT_EQ(wrong.load(), 0);
 }
