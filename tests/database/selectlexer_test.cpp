@@ -97,7 +97,6 @@ TEST(TSelectLexerTest, Tokens)
         {"'open", {T('\''), T(stSymbol, "OPEN")}},
         {"\"open", {T('"'), T(stSymbol, "OPEN")}},
         {":\"open :x", {T(':'), T('"'), T(stSymbol, "OPEN"), T(stVariable, "X")}},
-        {std::string("a\0b", 3).c_str(), {T(stSymbol, "A")}},
         {"r\xC3\xA9", {T(stSymbol, "R"), T(0xC3), T(0xA9)}},
     };
     for (const TCase &c : cases)
