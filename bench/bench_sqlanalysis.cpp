@@ -268,7 +268,7 @@ void CheckStatements()
     for (size_t i = 0; i < AnalysedStatements().size(); i += 97)
         if (!ParseSelect(AnalysedStatements()[i], CatalogueTransaction(), &fields, &tables, nullptr) || fields.empty())
             throw std::runtime_error("ParseSelect refused: " + AnalysedStatements()[i]);
-    std::printf("ParseSelect analyses %zu of %zu statements; it skips %zu that open with a comment\n",
+    std::fprintf(stderr, "ParseSelect analyses %zu of %zu statements; it skips %zu that open with a comment\n",
                 AnalysedStatements().size(), Statements().size(), Statements().size() - AnalysedStatements().size());
 }
 
@@ -279,12 +279,18 @@ public:
     void ReportRuns(const std::vector<Run> &runs) override
     {
         ConsoleReporter::ReportRuns(runs);
-        for (const Run &r : runs)
+        for (const Run &r : runs) {
             if (r.run_type == Run::RT_Iteration && r.iterations > 0 && !r.error_occurred)
                 perItem[r.run_name.function_name].push_back(r.GetAdjustedRealTime());
+            // With only the aggregates reported, the median comes ready made.
+            if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median")
+                medians[r.run_name.function_name] = r.GetAdjustedRealTime();
+        }
     }
     double Median(const std::string &name)
     {
+        if (medians.count(name))
+            return medians[name];
         auto &v = perItem[name];
         if (v.empty())
             return 0;
@@ -295,10 +301,10 @@ public:
     {
         const double a = Median(name), b = Median(base);
         if (a > 0 && b > 0)
-            std::printf("%s / prepare per statement: %.3f (%.1f us / %.1f us, medians of %zu runs; target <= 0.5)\n", what,
-                        a / b, a, b, perItem[name].size());
+            std::printf("%s / prepare per statement: %.3f (%.1f us / %.1f us; target <= 0.5)\n", what, a / b, a, b);
     }
     std::map<std::string, std::vector<double>> perItem;
+    std::map<std::string, double> medians;
 };
 
 }  // namespace
