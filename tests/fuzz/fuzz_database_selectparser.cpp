@@ -10,6 +10,7 @@
 #include "database/parser/selectparser.h"
 #include "database/parser/selectparseruserdata.h"
 #include "platform/firebird/ibdatabase.h"
+#include "platform/firebird/iberror.h"
 #include "platform/firebird/ibscript.h"
 #include "platform/firebird/ibsql.h"
 #include "platform/firebird/ibtransaction.h"
@@ -102,7 +103,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                 (void)expr->SelectedTable(i)->TableName;
             for (int i = 0; i < expr->ProcParamCount(); ++i)
                 (void)expr->ProcParam(i)->FieldName;
-        } catch (const EZvoError &) {
+        } catch (const EIBError &) {
+            // A catalogue read the engine refused (a name it cannot convert, say).
+        } catch (const EZvoError &e) {
+            const std::string message = e.what();
+            if (message != "syntax error" && message != "yyparse stack overflow" && message.rfind("LexLib: ", 0) != 0 &&
+                message != "TQuerySpec.AddSelectedFields: selectItem of type a.* but without corresponding entry in fromList")
+                std::abort();
         }
     }
     // The driver over the same text never throws, and leaves the lists empty when it fails.
