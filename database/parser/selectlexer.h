@@ -16,8 +16,7 @@ class TSelectLexer : public TLexerParserBase {
 public:
     static constexpr int kMaxChars = 8192;     // push-back buffer; a line may hold one less
     static constexpr int kMaxTokenText = 255;  // characters read for one token
-    static constexpr int kMatchStackSize = 1024;
-    static constexpr int kMaxRules = 256;
+    static constexpr int kMatchStackSize = 1024;  // of the table-driven scanner this one replaces
 
     explicit TSelectLexer(TObject *userData = nullptr);
 
