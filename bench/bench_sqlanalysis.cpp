@@ -2,9 +2,24 @@
 // columns, comments) cut into tokens, and analysed with a user's filter and ordering set and
 // the statement rebuilt, beside Firebird preparing the same statements (isc_dsql_prepare,
 // columns described) on an embedded database in the same run. Every grid pays both, so the
-// analysis should cost at most half of the engine's prepare.
+// analysis should cost at most half of the engine's prepare. The same statements also go
+// through ParseSelect (the dictionary's source columns; it skips those that open with a
+// comment) and through the SELECT parser with field resolution alone.
+// Run with --benchmark_repetitions=N --benchmark_enable_random_interleaving=true on a busy
+// machine: the ratios are taken from the medians.
+#include "database/parser/parseselect.h"
+#include "database/parser/selectexpr.h"
+#include "database/parser/selectkeywords.h"
+#include "database/parser/selectlexer.h"
+#include "database/parser/selectparser.h"
+#include "database/parser/selectparseruserdata.h"
 #include "database/sql/zvoparsedsql.h"
+// Before ibase.h, whose macros carry the names of the platform layer's type codes.
+#include "platform/firebird/ibdatabase.h"
+#include "platform/firebird/ibsql.h"
+#include "platform/firebird/ibtransaction.h"
 #include "database/sql/zvosqltokenlist.h"
+#include "support/benchstatements.h"
 
 #include <benchmark/benchmark.h>
 #include <ibase.h>
@@ -14,7 +29,9 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <map>
+#include <sstream>
 #include <memory>
 #include <random>
 #include <stdexcept>
@@ -24,74 +41,7 @@
 
 namespace {
 
-constexpr int kStatements = 10000;
-constexpr int kTables = 6;
-constexpr int kColumns = 200;
-
-// Column N of every table: INTEGER, VARCHAR, NUMERIC or DATE by N mod 4; column 0 is ID.
-enum TColType { ctDate, ctInt, ctText, ctNum };
-TColType ColType(int n)
-{
-    return static_cast<TColType>(n % 4);
-}
-
-std::string Col(const std::string &alias, int n)
-{
-    return alias + "." + (n == 0 ? std::string("ID") : "C" + std::to_string(n));
-}
-
-std::vector<std::string> MakeStatements()
-{
-    std::mt19937 rng(20261212);
-    auto pick = [&](int lo, int hi) { return lo + static_cast<int>(rng() % static_cast<unsigned>(hi - lo + 1)); };
-    std::vector<std::string> out;
-    out.reserve(kStatements);
-    const char *aliases[] = {"A", "B", "C", "D"};
-    for (int s = 0; s < kStatements; ++s) {
-        const int tables = pick(1, 4);
-        const int columns = pick(20, 200);
-        std::string sql = s % 7 == 0 ? "/* listado " + std::to_string(s) + " */\nSELECT " : "SELECT ";
-        for (int c = 0; c < columns; ++c) {
-            const std::string a = aliases[pick(0, tables - 1)];
-            const int n = pick(1, kColumns - 1);
-            if (c)
-                sql += c % 8 == 0 ? ",\n  " : ", ";
-            switch (pick(0, 9)) {
-            case 0:
-                if (ColType(n) == ctText)
-                    sql += "COALESCE(" + Col(a, n) + ", '') || ' - ' || " + Col(a, n) + " AS E" + std::to_string(c);
-                else if (ColType(n) == ctNum || ColType(n) == ctInt)
-                    sql += "COALESCE(" + Col(a, n) + ", 0) * 2 + 1 AS E" + std::to_string(c);
-                else
-                    sql += "EXTRACT(YEAR FROM " + Col(a, n) + ") AS E" + std::to_string(c);
-                break;
-            case 1:
-                sql += "(SELECT MAX(Z." + std::string(n == 0 ? "ID" : "C" + std::to_string(n)) + ") FROM T" +
-                       std::to_string(pick(1, kTables)) + " Z WHERE Z.ID = " + a + ".ID) AS S" + std::to_string(c);
-                break;
-            case 2:
-                sql += Col(a, n) + " AS \"Col " + std::to_string(c) + "\"";
-                break;
-            default:
-                sql += Col(a, n);
-            }
-        }
-        sql += "\nFROM T" + std::to_string(pick(1, kTables)) + " A";
-        for (int t = 1; t < tables; ++t)
-            sql += std::string(t % 2 ? "\n  LEFT JOIN" : "\n  JOIN") + " T" + std::to_string(pick(1, kTables)) + " " +
-                   aliases[t] + " ON " + aliases[t] + ".ID = " + aliases[t - 1] + ".C" + std::to_string(4 * pick(0, 40) + 1);
-        sql += "\nWHERE A.C" + std::to_string(4 * pick(0, 40) + 1) + " > " + std::to_string(pick(0, 1000)) +
-               " AND (A.C" + std::to_string(4 * pick(0, 40) + 2) + " LIKE 'N%' OR A.C" +
-               std::to_string(4 * pick(0, 40) + 3) + " BETWEEN 10.5 AND 99.75)";
-        if (s % 3 == 0)
-            sql += "\n  AND A.ID IN (SELECT Y.C1 FROM T" + std::to_string(pick(1, kTables)) + " Y WHERE Y.C4 >= '2026-01-01')";
-        if (s % 5 == 0)
-            sql += " -- solo activos\n";
-        sql += "\nORDER BY A.ID DESC, 2";
-        out.push_back(std::move(sql));
-    }
-    return out;
-}
+using namespace benchsql;
 
 const std::vector<std::string> &Statements()
 {
@@ -128,12 +78,7 @@ public:
         if (isc_create_database(st, 0, path_.c_str(), &db_, sizeof dpb, dpb, 0))
             Check(st, "isc_create_database");
         for (int t = 1; t <= kTables; ++t) {
-            std::string ddl = "CREATE TABLE T" + std::to_string(t) + " (ID INTEGER NOT NULL PRIMARY KEY";
-            for (int n = 1; n < kColumns; ++n) {
-                static const char *types[] = {"DATE", "INTEGER", "VARCHAR(40)", "NUMERIC(15,2)"};
-                ddl += ", C" + std::to_string(n) + " " + types[ColType(n)];
-            }
-            Execute(ddl + ")");
+            Execute(TableDdl(t));
         }
         StartTransaction();
         if (isc_dsql_allocate_statement(st, &db_, &stmt_))
@@ -153,6 +98,8 @@ public:
             isc_drop_database(st, &db_);
         std::free(sqlda_);
     }
+
+    const std::string &Path() const { return path_; }
 
     // Prepares and describes; the columns must fit, as they do for every statement made here.
     void Prepare(const std::string &sql)
@@ -234,6 +181,76 @@ void BM_FirebirdPrepare(benchmark::State &state)
     state.SetItemsProcessed(state.iterations());
 }
 
+// The statements ParseSelect analyses: those that open with SELECT, not with a comment.
+const std::vector<std::string> &AnalysedStatements()
+{
+    static const std::vector<std::string> analysed = [] {
+        std::vector<std::string> out;
+        for (const std::string &sql : Statements())
+            if (sql.compare(0, 6, "SELECT") == 0)
+                out.push_back(sql);
+        return out;
+    }();
+    return analysed;
+}
+
+// A connection of our own to the engine's database, for the parser's catalogue reads.
+const std::shared_ptr<TIBTransaction> &CatalogueTransaction()
+{
+    static std::shared_ptr<TIBTransaction> transaction = [] {
+        auto database = std::make_shared<TIBDatabase>();
+        database->SetDatabaseName(Engine().Path());
+        database->SetLoginPrompt(false);
+        database->Params().Add("user_name=SYSDBA");
+        database->SetConnected(true);
+        auto tr = std::make_shared<TIBTransaction>(database);
+        tr->StartTransaction();
+        return tr;
+    }();
+    return transaction;
+}
+
+// What a dictionary pays per analysed statement: the driver with its lock, parse, field
+// resolution and copies.
+void BM_ParseSelect(benchmark::State &state)
+{
+    const auto &sql = AnalysedStatements();
+    const auto &transaction = CatalogueTransaction();
+    TZovraFieldDescList fields;
+    TZovraTableDescList tables;
+    TZovraFieldDescList params;
+    size_t i = 0;
+    for (auto _ : state) {
+        if (!ParseSelect(sql[i], transaction, &fields, &tables, &params)) {
+            state.SkipWithError("ParseSelect failed");
+            break;
+        }
+        i = (i + 1) % sql.size();
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+// The parser and the field resolution alone, on every statement (comments and all).
+void BM_SelectParser(benchmark::State &state)
+{
+    const auto &sql = Statements();
+    TSelectParserUserData userData;
+    userData.Query()->SetTransaction(CatalogueTransaction());
+    TSelectLexer lexer;
+    TSelectParser parser(&userData, SelectKeywords(), &lexer, nullptr);
+    size_t i = 0;
+    for (auto _ : state) {
+        std::istringstream input(sql[i]);
+        parser.Reset(&userData, &lexer, &input);
+        parser.Execute();
+        TSelectExpr *expr = parser.Result();
+        benchmark::DoNotOptimize(expr->SelectedFieldCount() + expr->SelectedTableCount() + expr->ProcParamCount());
+        i = (i + 1) % sql.size();
+    }
+    parser.ReleaseNodes();
+    state.SetItemsProcessed(state.iterations());
+}
+
 // Every statement must be one the engine accepts, rebuilt or not, or the comparison means nothing.
 void CheckStatements()
 {
@@ -246,19 +263,42 @@ void CheckStatements()
         parsed.SetItem(zvoItemOrderBy, "USR", "1", true);
         engine.Prepare(parsed.ModSql());
     }
+    TZovraFieldDescList fields;
+    TZovraTableDescList tables;
+    for (size_t i = 0; i < AnalysedStatements().size(); i += 97)
+        if (!ParseSelect(AnalysedStatements()[i], CatalogueTransaction(), &fields, &tables, nullptr) || fields.empty())
+            throw std::runtime_error("ParseSelect refused: " + AnalysedStatements()[i]);
+    std::printf("ParseSelect analyses %zu of %zu statements; it skips %zu that open with a comment\n",
+                AnalysedStatements().size(), Statements().size(), Statements().size() - AnalysedStatements().size());
 }
 
-// Keeps the mean time per statement of each benchmark, to print the ratio at the end.
+// Keeps the time per statement of each run of each benchmark, to print the ratios of the
+// medians at the end.
 class TRatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run> &runs) override
     {
         ConsoleReporter::ReportRuns(runs);
         for (const Run &r : runs)
-            if (r.run_type == Run::RT_Iteration && r.iterations > 0)
-                perItem[r.benchmark_name()] = r.GetAdjustedRealTime();
+            if (r.run_type == Run::RT_Iteration && r.iterations > 0 && !r.error_occurred)
+                perItem[r.run_name.function_name].push_back(r.GetAdjustedRealTime());
     }
-    std::map<std::string, double> perItem;
+    double Median(const std::string &name)
+    {
+        auto &v = perItem[name];
+        if (v.empty())
+            return 0;
+        std::sort(v.begin(), v.end());
+        return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+    }
+    void PrintRatio(const char *what, const std::string &name, const std::string &base)
+    {
+        const double a = Median(name), b = Median(base);
+        if (a > 0 && b > 0)
+            std::printf("%s / prepare per statement: %.3f (%.1f us / %.1f us, medians of %zu runs; target <= 0.5)\n", what,
+                        a / b, a, b, perItem[name].size());
+    }
+    std::map<std::string, std::vector<double>> perItem;
 };
 
 }  // namespace
@@ -266,6 +306,8 @@ public:
 BENCHMARK(BM_Tokenize)->Unit(benchmark::kMicrosecond)->Iterations(kStatements);
 BENCHMARK(BM_AnalyzeWithItems)->Unit(benchmark::kMicrosecond)->Iterations(kStatements);
 BENCHMARK(BM_FirebirdPrepare)->Unit(benchmark::kMicrosecond)->Iterations(kStatements);
+BENCHMARK(BM_ParseSelect)->Unit(benchmark::kMicrosecond)->Iterations(kStatements);
+BENCHMARK(BM_SelectParser)->Unit(benchmark::kMicrosecond)->Iterations(kStatements);
 
 int main(int argc, char **argv)
 {
@@ -278,12 +320,9 @@ int main(int argc, char **argv)
     }
     TRatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    auto &m = reporter.perItem;
-    if (m.count("BM_AnalyzeWithItems/iterations:10000") && m.count("BM_FirebirdPrepare/iterations:10000")) {
-        double analysis = m["BM_AnalyzeWithItems/iterations:10000"];
-        double prepare = m["BM_FirebirdPrepare/iterations:10000"];
-        std::printf("analysis / prepare per statement: %.3f (target <= 0.5)\n", analysis / prepare);
-    }
+    reporter.PrintRatio("analysis", "BM_AnalyzeWithItems", "BM_FirebirdPrepare");
+    reporter.PrintRatio("ParseSelect", "BM_ParseSelect", "BM_FirebirdPrepare");
+    reporter.PrintRatio("parser and field resolution", "BM_SelectParser", "BM_FirebirdPrepare");
     benchmark::Shutdown();
     return 0;
 }
