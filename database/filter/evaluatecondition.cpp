@@ -44,12 +44,21 @@ TZvoVariant TextValue(const std::string &text)
     return TZvoVariant(text);
 }
 
+// Parentheses, AND, OR and NOT each evaluate their part one level deeper; the stack bounds
+// how deep a condition may go.
+constexpr int kMaxDepth = 200;
+
 class TConditionEval {
 public:
-    TConditionEval(TDataSet *dataSet, const std::string &condition) : dataSet_(dataSet), cond_(condition) {}
+    TConditionEval(TDataSet *dataSet, const std::string &condition, int depth = 0)
+        : dataSet_(dataSet), cond_(condition), depth_(depth)
+    {
+    }
 
     TZvoVariant Run()
     {
+        if (depth_ > kMaxDepth)
+            Fail(cond_, " (demasiados niveles).");
         TZvoVariant result, left, right;
         bool hasResult = false, hasLeft = false, hasRight = false;
         std::string op;
@@ -83,7 +92,7 @@ public:
                 if (hasLeft || hasRight || !op.empty())
                     Fail(cond_, " (operador " + t.text + " mal colocado).");
                 const std::string rest = cond_.substr(pos);
-                TZvoVariant restValue = TConditionEval(dataSet_, rest).Run();
+                TZvoVariant restValue = TConditionEval(dataSet_, rest, depth_ + 1).Run();
                 if (restValue.VarType() != varBoolean)
                     Fail(cond_, " (parte '" + rest + "' no es boolean).");
                 if (t.kind == tkNot) {
@@ -150,7 +159,7 @@ private:
             t.next = close;  // close is 1-based: the index after ")"
             if (evaluate) {
                 t.kind = tkValue;
-                t.value = TConditionEval(dataSet_, inner).Run();
+                t.value = TConditionEval(dataSet_, inner, depth_ + 1).Run();
             } else {
                 t.kind = tkList;
                 t.text = inner;
@@ -312,6 +321,7 @@ private:
 
     TDataSet *dataSet_;
     std::string cond_;
+    int depth_;
 };
 
 }  // namespace
