@@ -251,9 +251,9 @@ std::string FilterToSQL(TDataSet *dataSet, const std::string &fieldName, const s
     try {
         text = ReplaceVariables(value);
     } catch (const std::exception &e) {
-        // A malformed variable is kept as written, inside the literals like any other text.
+        // A malformed variable gives no condition: the caller sees an empty one and says so.
         Trace(tlWarning, std::string("FilterToSQL: ") + e.what());
-        text = value;
+        return {};
     }
     const TField *field = dataSet ? dataSet->FindField(fieldName) : nullptr;
     const TFilterKind kind = KindOf(field);

@@ -10,7 +10,8 @@ class TField;
 // expression as the program writes it; the user's text only ever lands inside a literal
 // with its quotes doubled, or as a number checked as a number (a value of a number field
 // that is no number compares with NULL, so it matches nothing). Insensitive compares
-// without case and accents. Never raises; an empty filter gives the empty text.
+// without case and accents. Never raises; an empty filter, and one whose @variables are
+// malformed ("@@"), give the empty text.
 std::string FilterToSQL(TDataSet *dataSet, const std::string &fieldName, const std::string &column,
                         const std::string &value, bool insensitive);
 

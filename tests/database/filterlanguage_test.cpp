@@ -89,6 +89,7 @@ TEST_F(FilterToSQLTest, VariablesAreReplacedFirstAndStayInsideTheLiteral)
     EXPECT_EQ(FilterToSQL(&q, "NOMBRE", "NOMBRE", "=@EMPRESA", false), "NOMBRE='x'' or ''a''=''a'");
     SetVariable("EMPRESA", "1 or 1=1");
     EXPECT_EQ(FilterToSQL(&q, "IMPORTE", "IMPORTE", "=@EMPRESA", false), "IMPORTE=NULL");
+    EXPECT_EQ(FilterToSQL(&q, "NOMBRE", "NOMBRE", "=@@EMPRESA", false), "");
 }
 
 TEST_F(FilterToSQLTest, InsensitiveWrapsTextButNotCodesNorOtherKinds)
