@@ -48,6 +48,10 @@ SET TERM ^ ;
 CREATE PROCEDURE P_DIC (ENTRADA INTEGER) RETURNS (SALIDA VARCHAR(10)) AS BEGIN SALIDA = 'x'; END^
 SET TERM ; ^
 INSERT INTO Z_DIC_CAMPOS (NOMBRE_TABLA, NOMBRE_CAMPO, ETIQUETA) VALUES ('P_DIC', 'SALIDA', 'Salida');
+INSERT INTO TABLA_DINAMICA_CAB VALUES (0, 'Concepto', 'Detalle');
+INSERT INTO TABLA_DINAMICA_CAB VALUES (1, 'Enero', NULL);
+INSERT INTO TABLA_DINAMICA_CAB VALUES (3, 'Marzo', 'Real');
+INSERT INTO TABLA_DINAMICA (NRO_LINEA, TITULO_1, TITULO_2) VALUES (1, 'a', 'b');
 COMMIT;
 )";
 
@@ -192,6 +196,20 @@ TEST_F(DictionaryReaderTest, ProceduresTemporaryTablesAndComputedColumns)
     TDicInterno &qz7 = Read("select * from QZ7_DATOS");
     EXPECT_FALSE(qz7.FindCampo("COD_EMPRESA")->Visible);
     EXPECT_EQ(qz7.FindCampo("COD_EMPRESA")->FiltroPorDefecto, "=@EMPRESA");
+}
+
+// The dynamic table takes its column titles from TABLA_DINAMICA_CAB; a column without one is hidden.
+TEST_F(DictionaryReaderTest, DynamicTable)
+{
+    TDicInterno &dic = Read("select * from TABLA_DINAMICA");
+    EXPECT_TRUE(dic.LeerSiempre);
+    EXPECT_EQ(dic.FindCampo("TITULO_1")->Etiqueta, "Concepto");
+    EXPECT_EQ(dic.FindCampo("TITULO_2")->Etiqueta, "Detalle");
+    EXPECT_TRUE(dic.FindCampo("TITULO_2")->Visible);
+    EXPECT_EQ(dic.FindCampo("V1")->Etiqueta, "Enero");
+    EXPECT_FALSE(dic.FindCampo("V2")->Visible);
+    EXPECT_EQ(dic.FindCampo("V3")->Etiqueta, "Marzo Real");
+    EXPECT_FALSE(dic.FindCampo("V4")->Visible);
 }
 
 TEST_F(DictionaryReaderTest, MemoryTableAndStatementReadTheWholeTable)

@@ -1,4 +1,5 @@
 #include "database/metadata/columntypes.h"
+#include "database/metadata/ibfbdefaultvalues.h"
 #include "database/metadata/ibfbtable.h"
 #include "database/metadata/lookupstatements.h"
 #include "dbtesthelpers.h"
@@ -132,6 +133,35 @@ TEST_F(TableMetadataTest, ProceduresAndMissingObjects)
     } catch (const EZvoError &e) {
         EXPECT_STREQ(e.what(), "TIBFBTable.ReadInfo: error en los parámetros");
     }
+}
+
+// A connection that is not open is opened by the reading and stays open.
+TEST_F(TableMetadataTest, OpensTheConnection)
+{
+    auto closed = std::make_shared<TIBDatabase>();
+    closed->SetDatabaseName(db->Path());
+    closed->SetLoginPrompt(false);
+    closed->Params().Add("user_name=SYSDBA");
+    TIBFBTable t(closed, "EMPRESAS");
+    EXPECT_EQ(t.Kind, 1);
+    EXPECT_TRUE(closed->Connected());
+}
+
+TEST(TableMetadataDefaults, DefaultValues)
+{
+    TIBFBDefaultValues values(nullptr);
+    TIBFBDefaultValue *v = values.Add();
+    v->FieldName = "EMPRESA";
+    v->FieldValue = TZvoVariant("01");
+    TIBFBDefaultValue other(nullptr);
+    other.FieldName = "SERIE";
+    other.FieldValue = TZvoVariant(5);
+    values.SetItem(0, other);
+    EXPECT_EQ(values.GetItem(0)->FieldName, "SERIE");
+    EXPECT_EQ(values.GetItem(0)->FieldValue.AsInteger(), 5);
+    EXPECT_EQ(values.GetItem(0)->Collection(), &values);
+    EXPECT_FALSE(values.Updating());
+    EXPECT_THROW(values.GetItem(1), EZvoError);
 }
 
 TEST(TableMetadataSource, SuspendScan)
