@@ -228,6 +228,14 @@ TEST_F(EvaluateConditionTest, SyntaxErrors)
     for (const Case &c : cases)
         EXPECT_EQ(Error(c.condition), msg(c.condition, c.detail));
     EXPECT_EQ(Error("ESTADO = 'C"), "String abierto en 'ESTADO = 'C'");
+    // Nesting is bounded, so that no text can exhaust the stack.
+    const std::string deep = std::string(300, '(') + "ESTADO = 'C'" + std::string(300, ')');
+    EXPECT_NE(Error(deep).find("(demasiados niveles)."), std::string::npos);
+    std::string nots;
+    for (int i = 0; i < 300; ++i)
+        nots += "NOT ";
+    EXPECT_NE(Error(nots + "ESTADO = 'C'").find("(demasiados niveles)."), std::string::npos);
+    EXPECT_TRUE(Eval(std::string(150, '(') + "ESTADO = 'C'" + std::string(150, ')')).AsBoolean());
     EXPECT_EQ(Error("(ESTADO = 'C'"), "Paréntesis sin cerrar en '(ESTADO = 'C''");
 }
 
