@@ -236,6 +236,9 @@ std::string AccentInsensitiveExpr(const TField *field, const std::string &column
 {
     if (!field || !dynamic_cast<const TIBCustomDataSet *>(field->DataSet()))
         return column;
+    // UTF8 takes up to four bytes a character: a longer text is compared as a text blob.
+    if (field->DataType() == ftString && field->Size > 8191)
+        return "CAST(" + column + " AS BLOB SUB_TYPE TEXT CHARACTER SET UTF8) COLLATE UNICODE_CI_AI";
     if (field->DataType() == ftString && field->Size > 0)
         return "CAST(" + column + " AS VARCHAR(" + std::to_string(field->Size) +
                ") CHARACTER SET UTF8) COLLATE UNICODE_CI_AI";

@@ -99,6 +99,9 @@ TEST_F(FilterToSQLTest, InsensitiveWrapsTextButNotCodesNorOtherKinds)
     EXPECT_EQ(FilterToSQL(&q, "NOTAS", "NOTAS", "?x", true),
               "CAST(NOTAS AS BLOB SUB_TYPE TEXT CHARACTER SET UTF8) COLLATE UNICODE_CI_AI LIKE '%x%'");
     EXPECT_EQ(FilterToSQL(&q, "CODIGO", "CODIGO", "a", true), "CODIGO LIKE 'a%'");
+    AddNamed<TZvoIBStringField>(q, "LARGO", 10000);
+    EXPECT_EQ(FilterToSQL(&q, "LARGO", "LARGO", "a", true),
+              "CAST(LARGO AS BLOB SUB_TYPE TEXT CHARACTER SET UTF8) COLLATE UNICODE_CI_AI LIKE 'a%'");
     EXPECT_EQ(FilterToSQL(&q, "IMPORTE", "IMPORTE", "5", true), "IMPORTE=5");
     EXPECT_EQ(FilterToSQL(&q, "NOEXISTE", "X", "5", true), "X LIKE '5%'");
 }
@@ -118,13 +121,14 @@ TEST(FilterToSQLMemoryTable, BracketFormNeverWrapped)
 // rows holding "€" are read, and an escape attempt stays a literal that matches nothing.
 TEST(FilterToSQLEngine, ConditionsRunOnTheEngine)
 {
-    auto db = TTestDB::FromSQL({"CREATE TABLE T (NOMBRE VARCHAR(40), IMPORTE NUMERIC(15,2), NOTAS BLOB SUB_TYPE TEXT);\n"
-                                "INSERT INTO T VALUES ('Peña Álvarez 5 €', 10, 'Cuesta 5 € más');\n"
-                                "INSERT INTO T VALUES ('José', 20, 'JOSÉ');\n"
+    auto db = TTestDB::FromSQL({"CREATE TABLE T (NOMBRE VARCHAR(40), IMPORTE NUMERIC(15,2), NOTAS BLOB SUB_TYPE TEXT, "
+                                "LARGO VARCHAR(9000));\n"
+                                "INSERT INTO T VALUES ('Peña Álvarez 5 €', 10, 'Cuesta 5 € más', 'Ñandú €');\n"
+                                "INSERT INTO T VALUES ('José', 20, 'JOSÉ', NULL);\n"
                                 "COMMIT;\n"});
     TIBQuery q;
     q.SetTransaction(db->Transaction());
-    q.SetSQL("select A.NOMBRE, A.IMPORTE, A.NOTAS from T A");
+    q.SetSQL("select A.NOMBRE, A.IMPORTE, A.NOTAS, A.LARGO from T A");
     q.Open();
     auto count = [&](const std::string &condition) {
         TIBSQL s(db->Transaction());
@@ -141,6 +145,7 @@ TEST(FilterToSQLEngine, ConditionsRunOnTheEngine)
     EXPECT_EQ(count(FilterToSQL(&q, "IMPORTE", "A.IMPORTE", "15..25", false)), 1);
     EXPECT_EQ(count(FilterToSQL(&q, "NOMBRE", "A.NOMBRE", "=x') or (1=1", false)), 0);
     EXPECT_EQ(count(FilterToSQL(&q, "NOMBRE", "A.NOMBRE", "<>''", false)), 2);
+    EXPECT_EQ(count(FilterToSQL(&q, "LARGO", "A.LARGO", "nandu", true)), 1);
 }
 
 class EvaluateConditionTest : public ::testing::Test {
