@@ -35,8 +35,8 @@ const char *const kFKOfFieldSql =
     "(select 1 from rdb$index_segments ise4                   where ise4.rdb$index_name = ise3.rdb$index_name        "
     "           and ise4.rdb$field_position > ise3.rdb$field_position)) order by ise.rdb$field_position ";
 
-const char *const kSelectSpec = "\"0: = \t\n\r\";\"1),\"";
-const char *const kWhereSpec = "\"0: = \t\n\r\";\"1)()=\"";
+const char *const kSelectDelims = "\"0: = \t\n\r\";\"1),\"";
+const char *const kWhereDelims = "\"0: = \t\n\r\";\"1)()=\"";
 
 // Starts the transaction when it is not running, and rolls back what it started.
 class TActiveTransaction {
@@ -117,7 +117,7 @@ std::string PrimerCampoSel(const TPrimaryKeyReader &primaryKey, const std::strin
         }
         if (!ojearSQL.empty()) {
             TStringList words;
-            TokenizeStr(ojearSQL, kSelectSpec, true, true, 3, words, sfQuotedIdentifier, sfBlockComment, "", true);
+            TokenizeStr(ojearSQL, kSelectDelims, true, true, 3, words, sfQuotedIdentifier, sfBlockComment, "", true);
             if (words.Count() > 2 && words[0] == "SELECT" && (words[2] == "," || words[2] == "FROM")) {
                 result = words[1];
                 if (result == "*")
@@ -181,7 +181,7 @@ std::string BuildLookupDescSQL(const std::shared_ptr<TIBTransaction> &transactio
             descField = descField.substr(0, bar);
         }
         TStringList words;
-        TokenizeStr(lookupSQL, kWhereSpec, true, true, -1, words, sfString | sfQuotedIdentifier, sfBlockComment, "", true);
+        TokenizeStr(lookupSQL, kWhereDelims, true, true, -1, words, sfString | sfQuotedIdentifier, sfBlockComment, "", true);
         int where = -1;
         for (int i = 0; i < words.Count(); ++i)
             if (words[i] == "WHERE") {

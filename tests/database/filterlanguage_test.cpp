@@ -66,7 +66,7 @@ TEST_F(FilterToSQLTest, ReadingsOfTheFilterLanguage)
         {"FECHA", "FECHA", "1/2/2024", "FECHA='2024-02-01'"},
         {"FECHA", "FECHA", "1/1/2024..31/1/2024", "FECHA>='2024-01-01' and FECHA<='2024-01-31'"},
         {"NOMBRE", "A.NOMBRE", "", ""},
-        // The mends: user text stays inside literals, and text on a number field matches nothing.
+        // User text stays inside literals, and text on a number field matches nothing.
         {"NOMBRE", "A.NOMBRE", "o'brien", "A.NOMBRE LIKE 'o''brien%'"},
         {"NOMBRE", "A.NOMBRE", "=x') or (1=1", "A.NOMBRE='x'') or (1=1'"},
         {"NOMBRE", "A.NOMBRE", "a?b", "A.NOMBRE LIKE 'a?b%'"},
