@@ -2,11 +2,16 @@
 
 #include "base/core/trace.h"
 #include "database/dictionary/dicinterno.h"
+#include "database/dictionary/dictionaryreader.h"
 #include "database/sql/zvoparsedsql.h"
 #include "platform/dataset/ibcustomdataset.h"
 #include "platform/firebird/ibsql.h"
 
-std::function<int(TDataSet &, TDicInterno &, bool, TStringList *)> TZvoDataSetHooks::LeeDicInt;
+// The dictionary reader of this layer is the default; a program may put another in its place.
+std::function<int(TDataSet &, TDicInterno &, bool, TStringList *)> TZvoDataSetHooks::LeeDicInt =
+    [](TDataSet &dataSet, TDicInterno &dic, bool useTable, TStringList *keyFields) {
+        return ::LeeDicInt(&dataSet, &dic, useTable, keyFields);
+    };
 std::function<void(TDataSet &)> TZvoDataSetHooks::ConfigurarCampos;
 
 void TZvoDataSetHooks::Install()

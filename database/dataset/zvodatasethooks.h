@@ -14,7 +14,7 @@ class TZvoParsedSQL;
 //   orderings, TIBSQL::GetParsedSQL); the session calls it once, and GetParsedSQL below
 //   calls it when it was not;
 // - LeeDicInt fills a dataset's dictionary from the dictionary tables (the dictionary
-//   reader sets it);
+//   reader, database/dictionary/dictionaryreader.h, from the start);
 // - ConfigurarCampos applies a dataset's dictionary to its fields (the application's
 //   datasets set it).
 // Until a hook is set its routine below does nothing and says so in the trace.
