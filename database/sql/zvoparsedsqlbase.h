@@ -1,5 +1,6 @@
 #pragma once
 #include "base/core/zvoclassesbase.h"
+#include "platform/firebird/ibparsedstatement.h"
 #include "database/sql/zvotokenlist.h"
 
 #include <memory>
@@ -13,7 +14,7 @@ constexpr int zvoItemOrderBy = 1;
 // A piece of a parsed statement: a token range of the statement's text and the named items
 // set on it. Pieces form an ownership tree (freeing one frees what it owns) and share the
 // token list that the root made from the text.
-class TZvoParsedSQLBase {
+class TZvoParsedSQLBase : public TIBParsedStatement {
 public:
     // An empty piece; registered with Owner, which frees it.
     explicit TZvoParsedSQLBase(TZvoParsedSQLBase *owner);

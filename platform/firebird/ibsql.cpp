@@ -68,6 +68,35 @@ void TIBSQL::SetSQL(const std::string &text)
         OnSQLChanging(*this);
     FreeHandle();
     sql_ = text;
+    if (parsed_ && parsedText_ != sql_)
+        parsed_.reset();
+}
+
+TIBParsedStatement::TFactory &TIBParsedStatement::Factory()
+{
+    static TFactory factory;
+    return factory;
+}
+
+TIBParsedStatement *TIBSQL::GetParsedSQL()
+{
+    if (parsed_)
+        return parsed_.get();
+    if (!TIBParsedStatement::Factory())
+        IBClientError("GetParsedSQL: no SQL parser installed");
+    parsed_ = TIBParsedStatement::Factory()(sql_);
+    parsedText_ = sql_;
+    return parsed_.get();
+}
+
+std::string TIBSQL::PrepareText()
+{
+    if (!parsed_ || !parsed_->GetModified())
+        return sql_;
+    std::string text = parsed_->GetModSql();
+    if (text.empty())
+        IBClientError("ZvoSQLParser error for sql: \"" + sql_ + "\"");
+    return text;
 }
 
 void TIBSQL::SetParamCheck(bool value)

@@ -1,4 +1,5 @@
 #pragma once
+#include "platform/firebird/ibparsedstatement.h"
 #include "platform/firebird/ibxsqlvar.h"
 
 #include <cstdint>
@@ -68,6 +69,11 @@ public:
     void Unprepare() { FreeHandle(); }
     // Frees the server's statement; the next use prepares again.
     void FreeHandle() noexcept;
+    // The parsed form of the text, made on first request with TIBParsedStatement::Factory and
+    // kept until the text changes; a text that cannot be parsed raises at every request.
+    // Prepare uses its rebuilt text once named items were set in it, and never makes one.
+    TIBParsedStatement *GetParsedSQL();
+    TIBParsedStatement *ParsedSQL() const { return parsed_.get(); }
     // The text sent to the server, after the named parameters became markers (UTF-8).
     const std::string &ProcessedSQL() const { return processedSql_; }
     TIBSQLTypes SQLType();
@@ -105,7 +111,7 @@ public:
 
 protected:
     // The text to prepare; a descendant may rewrite it (the statement's own text by default).
-    virtual std::string PrepareText() { return sql_; }
+    virtual std::string PrepareText();
 
 private:
     friend class TIBDatabase;
@@ -123,6 +129,8 @@ private:
     std::shared_ptr<TIBTransaction> transaction_;
     std::string sql_;
     std::string processedSql_;
+    std::unique_ptr<TIBParsedStatement> parsed_;
+    std::string parsedText_;  // the text parsed_ was made from
     std::vector<std::string> paramNames_;
     bool paramCheck_ = true;
     unsigned int handle_ = 0;

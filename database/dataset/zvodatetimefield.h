@@ -1,0 +1,20 @@
+#pragma once
+#include "base/core/zvostringlist.h"
+#include "platform/dataset/datetimefield.h"
+
+#include <functional>
+#include <string>
+
+// The application's date-time field.
+// Text lists are published as their text (one line each).
+class TZvoDateTimeField : public TDateTimeField {
+    Q_OBJECT
+    Q_PROPERTY(bool DelayPost MEMBER DelayPost)
+    Q_PROPERTY(std::string Ayuda MEMBER Ayuda)
+
+public:
+    explicit TZvoDateTimeField(TFieldType type = ftDateTime) : TDateTimeField(type) {}
+
+    bool DelayPost = false;
+    std::string Ayuda;
+};
