@@ -439,7 +439,6 @@ TEST_F(ZvoDBTest, ServerFactsReadOnce)
     ASSERT_TRUE(GetDatabaseSize(session->Connection(), pageSize, pages));
     EXPECT_EQ(session->DBSize(), static_cast<int64_t>(pageSize) * pages);
     EXPECT_GE(session->DBConnectedUsers().Count(), 1);
-    EXPECT_FALSE(session->DBForcedWrites());  // the test databases are made without
     session->CloseDB();
     EXPECT_EQ(session->DBConnectedUsers().Count(), 0);  // cleared, and not read while closed
 
@@ -453,6 +452,17 @@ TEST_F(ZvoDBTest, ServerFactsReadOnce)
     EXPECT_EQ(unreachable->DBSize(), -1);
     EXPECT_EQ(unreachable->DBSize(), -1);
     EXPECT_EQ(Raised([&] { unreachable->DefaultROQuery(); }), "Internal error");
+}
+
+TEST(ZvoDBServer, ForcedWritesSwitchedAndReadAgain)
+{
+    TTestDB db;
+    auto session = OpenSession(db);
+    EXPECT_FALSE(session->DBForcedWrites());  // the test databases are made without
+    session->SetDBForcedWrites(true);
+    EXPECT_TRUE(session->DBForcedWrites());
+    session->SetDBForcedWrites(false);
+    EXPECT_FALSE(session->DBForcedWrites());
 }
 
 // --- company facts ---

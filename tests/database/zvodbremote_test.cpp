@@ -134,4 +134,32 @@ TEST_F(ZvoDBRemoteTest, DroppedConnectionAndReconnect)
               std::vector<std::string>{"1"});  // the dropped row could not be read: a new one
 }
 
+TEST_F(ZvoDBRemoteTest, EveryUserFindsItsConnectionRow)
+{
+    // A user given no rights on the table: the database's triggers write and delete the row.
+    TIBScript script(creator);
+    script.ExecuteScript("CREATE OR ALTER USER ZVO_SESSIONTEST PASSWORD 'zvo1234';");
+    struct TCleanup {
+        std::shared_ptr<TIBDatabase> db;
+        ~TCleanup()
+        {
+            try {
+                TIBScript drop(db);
+                drop.ExecuteScript("DROP USER ZVO_SESSIONTEST;");
+            } catch (...) {
+            }
+        }
+    } cleanup{creator};
+    int id = -1;
+    {
+        auto session = TZvoDB::CreateWithParams("127.0.0.1:" + path, "ZVO_SESSIONTEST", "", "zvo1234", "", true);
+        id = session->ConnectionID();
+        EXPECT_EQ(CommittedRows(creator, "select USUARIO, SIMULACION from TPV_DATOS_CONEXION where ID_CONEXION = " +
+                                             std::to_string(id)),
+                  std::vector<std::string>{"ZVO_SESSIONTEST|1"});
+    }
+    EXPECT_TRUE(CommittedRows(creator, "select 1 from TPV_DATOS_CONEXION where ID_CONEXION = " + std::to_string(id))
+                    .empty());
+}
+
 } // namespace
