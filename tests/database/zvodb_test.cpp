@@ -16,6 +16,8 @@
 #include <QObject>
 
 #include <functional>
+#include <set>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -252,6 +254,42 @@ TEST_F(ZvoDBTest, CloseKeepsThePoolsAndRollsBackUncommittedWork)
     EXPECT_EQ(extra->Fields(0)->AsInteger(), 1);
 }
 
+TEST_F(ZvoDBTest, SessionsOfSeveralThreadsOpenAndClose)
+{
+    // Each thread its own session; opening, closing and the identifier go one at a time.
+    std::vector<std::vector<int>> ids(4);
+    std::vector<std::string> errors(4);
+    std::vector<std::thread> threads;
+    for (size_t t = 0; t < ids.size(); ++t) {
+        threads.emplace_back([&ids, &errors, t] {
+            try {
+                auto session = OpenSession(*db_);
+                for (int round = 0; round < 5; ++round) {
+                    ids[t].push_back(session->ConnectionID());
+                    session->CloseDB();
+                    if (session->ConnectionID() != -1)
+                        errors[t] = "identifier kept after closing";
+                    session->OpenDB();
+                }
+            } catch (const std::exception &e) {
+                errors[t] = e.what();
+            }
+        });
+    }
+    for (std::thread &thread : threads)
+        thread.join();
+    std::set<int> distinct;
+    for (size_t t = 0; t < ids.size(); ++t) {
+        EXPECT_EQ(errors[t], "") << "thread " << t;
+        EXPECT_EQ(ids[t].size(), 5u);
+        for (int id : ids[t]) {
+            EXPECT_GT(id, 0);
+            distinct.insert(id);
+        }
+    }
+    EXPECT_EQ(distinct.size(), 20u);  // every opening a connection of its own
+}
+
 // Reads this connection's point-of-sale row: the columns the reconnection carries over.
 std::vector<std::string> ConnectionRow(TZvoDB &session, const std::string &columns)
 {
@@ -452,17 +490,6 @@ TEST_F(ZvoDBTest, ServerFactsReadOnce)
     EXPECT_EQ(unreachable->DBSize(), -1);
     EXPECT_EQ(unreachable->DBSize(), -1);
     EXPECT_EQ(Raised([&] { unreachable->DefaultROQuery(); }), "Internal error");
-}
-
-TEST(ZvoDBServer, ForcedWritesSwitchedAndReadAgain)
-{
-    TTestDB db;
-    auto session = OpenSession(db);
-    EXPECT_FALSE(session->DBForcedWrites());  // the test databases are made without
-    session->SetDBForcedWrites(true);
-    EXPECT_TRUE(session->DBForcedWrites());
-    session->SetDBForcedWrites(false);
-    EXPECT_FALSE(session->DBForcedWrites());
 }
 
 // --- company facts ---

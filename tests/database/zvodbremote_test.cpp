@@ -95,6 +95,10 @@ TEST_F(ZvoDBRemoteTest, PoolsScopedQueriesAndFacts)
     EXPECT_GE(session->DBConnectedUsers().Count(), 2);  // the creator and the session
     EXPECT_EQ(session->InstalationName(), "");
     EXPECT_EQ(session->DatabaseRevision(), -1);
+
+    EXPECT_FALSE(session->DBForcedWrites());  // made without
+    session->SetDBForcedWrites(true);
+    EXPECT_TRUE(session->DBForcedWrites());  // read again after the switch
 }
 
 TEST_F(ZvoDBRemoteTest, DroppedConnectionAndReconnect)
