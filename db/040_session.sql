@@ -70,8 +70,8 @@ CREATE TABLE TPV_DATOS_CONEXION (
 SET TERM ^ ;
 
 /* Every attachment finds its row ready, so that the program can update it at once (test
-   mode, a reconnection that carries the row over), and leaves no row behind. A failure
-   here must never refuse the attachment. */
+   mode, a reconnection that carries the row over); the program deletes its own row when it
+   disconnects. A failure here must never refuse the attachment. */
 CREATE TRIGGER TPV_DATOS_CONEXION_CONNECT ACTIVE ON CONNECT POSITION 0
 AS
 BEGIN
@@ -79,15 +79,6 @@ BEGIN
         VALUES (CURRENT_CONNECTION, CURRENT_USER,
                 LEFT(COALESCE(RDB$GET_CONTEXT('SYSTEM', 'CLIENT_HOST'), RDB$GET_CONTEXT('SYSTEM', 'CLIENT_ADDRESS')), 100))
         MATCHING (ID_CONEXION);
-    WHEN ANY DO
-    BEGIN
-    END
-END^
-
-CREATE TRIGGER TPV_DATOS_CONEXION_DISCONNECT ACTIVE ON DISCONNECT POSITION 0
-AS
-BEGIN
-    DELETE FROM TPV_DATOS_CONEXION WHERE ID_CONEXION = CURRENT_CONNECTION;
     WHEN ANY DO
     BEGIN
     END

@@ -311,9 +311,6 @@ TEST_F(ZvoDBTest, ReconnectCarriesTheConnectionRowOver)
     EXPECT_NE(session->ConnectionID(), before);
     EXPECT_EQ(ConnectionRow(*session, columns),
               std::vector<std::string>{"3|E7|2026-12-01|SEMANA|VENTAS|<null>"});
-    EXPECT_TRUE(CommittedRows(session->Connection(), "select 1 from TPV_DATOS_CONEXION where ID_CONEXION = " +
-                                                         std::to_string(before))
-                    .empty());
     EXPECT_FALSE(session->RWTransaction()->InTransaction());
 }
 

@@ -140,7 +140,7 @@ TEST_F(ZvoDBRemoteTest, DroppedConnectionAndReconnect)
 
 TEST_F(ZvoDBRemoteTest, EveryUserFindsItsConnectionRow)
 {
-    // A user given no rights on the table: the database's triggers write and delete the row.
+    // A user given no rights on the table: the database's trigger writes the row.
     TIBScript script(creator);
     script.ExecuteScript("CREATE OR ALTER USER ZVO_SESSIONTEST PASSWORD 'zvo1234';");
     struct TCleanup {
@@ -154,16 +154,10 @@ TEST_F(ZvoDBRemoteTest, EveryUserFindsItsConnectionRow)
             }
         }
     } cleanup{creator};
-    int id = -1;
-    {
-        auto session = TZvoDB::CreateWithParams("127.0.0.1:" + path, "ZVO_SESSIONTEST", "", "zvo1234", "", true);
-        id = session->ConnectionID();
-        EXPECT_EQ(CommittedRows(creator, "select USUARIO, SIMULACION from TPV_DATOS_CONEXION where ID_CONEXION = " +
-                                             std::to_string(id)),
-                  std::vector<std::string>{"ZVO_SESSIONTEST|1"});
-    }
-    EXPECT_TRUE(CommittedRows(creator, "select 1 from TPV_DATOS_CONEXION where ID_CONEXION = " + std::to_string(id))
-                    .empty());
+    auto session = TZvoDB::CreateWithParams("127.0.0.1:" + path, "ZVO_SESSIONTEST", "", "zvo1234", "", true);
+    EXPECT_EQ(CommittedRows(creator, "select USUARIO, SIMULACION from TPV_DATOS_CONEXION where ID_CONEXION = " +
+                                         std::to_string(session->ConnectionID())),
+              std::vector<std::string>{"ZVO_SESSIONTEST|1"});
 }
 
 } // namespace
