@@ -351,9 +351,15 @@ TEST_F(ZvoDBTest, DroppedConnectionAndReconnect)
     TZvoQuery *writer = session->DefaultRWQuery();
     writer->SetSQL("update TPV_DATOS_CONEXION set SIMULACION = 3 where ID_CONEXION = CURRENT_CONNECTION");
     writer->ExecSQL();
+    std::shared_ptr<TIBTransaction> own;
+    TIBQuery *scoped = session->GetRWQueryTr(own);
     auto other = db_->Connect();
     ExecCommitted(other, "delete from MON$ATTACHMENTS where MON$ATTACHMENT_ID = " + std::to_string(dropped));
     EXPECT_THROW(writer->ExecSQL(), EIBError);
+    // The scoped query's commit fails: given back, it says so and leaves its slot.
+    EXPECT_THROW(session->FreeRWQueryTr(scoped), EIBError);
+    EXPECT_EQ(session->RWQueryTrList()[0], nullptr);
+    EXPECT_FALSE(own->InTransaction());
 
     TTraceCapture trace(tlWarning);
     session->Reconnect();
