@@ -6,15 +6,21 @@
 
 #include "base/core/trace.h"
 #include "base/core/zvoexception.h"
+#include "platform/dataset/ibquery.h"
 #include "platform/firebird/ibdatabase.h"
 #include "platform/firebird/ibserverproperties.h"
 #include "platform/firebird/ibsql.h"
 #include "platform/firebird/ibtransaction.h"
 
-bool CreateDBComponents(const std::string &ConnectionString, const std::string &UserName, const std::string &Role,
-                        const std::string &Password, std::shared_ptr<TIBDatabase> &Database,
-                        std::shared_ptr<TIBTransaction> &Transaction, std::unique_ptr<TIBSQL> &Query,
-                        bool StartTransaction, bool ReadWrite, bool Concurrency, const std::string &ConnectionInfo)
+namespace {
+
+// What the two forms share; AttachQuery gives the query what it lacks (making it when the
+// caller has none) and answers whether it made it, DropQuery frees a query made here.
+template <class TAttach, class TDrop>
+bool CreateComponents(const std::string &ConnectionString, const std::string &UserName, const std::string &Role,
+                      const std::string &Password, std::shared_ptr<TIBDatabase> &Database,
+                      std::shared_ptr<TIBTransaction> &Transaction, bool StartTransaction, bool ReadWrite,
+                      bool Concurrency, const std::string &ConnectionInfo, TAttach AttachQuery, TDrop DropQuery)
 {
     bool createdDatabase = false, createdTransaction = false, createdQuery = false;
     bool result = false;
@@ -71,14 +77,7 @@ bool CreateDBComponents(const std::string &ConnectionString, const std::string &
             result = true;
         else if (StartTransaction)
             Transaction->StartTransaction();
-        if (!Query) {
-            Query = std::make_unique<TIBSQL>();
-            createdQuery = true;
-        }
-        if (!Query->Database() || !Query->Transaction()) {
-            Query->SetDatabase(Database);
-            Query->SetTransaction(Transaction);
-        }
+        createdQuery = AttachQuery(Database, Transaction);
         if (connectedHere && !ConnectionInfo.empty() && ProcedureExists(Database, "Z_SET_CONEXION")) {
             // The registration runs in a transaction of its own, committed at once.
             auto internal = std::make_shared<TIBTransaction>(Database);
@@ -93,7 +92,7 @@ bool CreateDBComponents(const std::string &ConnectionString, const std::string &
         }
     } catch (...) {
         if (createdQuery)
-            FreeDBComponent(Query);
+            DropQuery();
         if (createdTransaction)
             FreeDBComponent(Transaction);
         if (createdDatabase)
@@ -101,6 +100,53 @@ bool CreateDBComponents(const std::string &ConnectionString, const std::string &
         throw;
     }
     return result;
+}
+
+} // namespace
+
+bool CreateDBComponents(const std::string &ConnectionString, const std::string &UserName, const std::string &Role,
+                        const std::string &Password, std::shared_ptr<TIBDatabase> &Database,
+                        std::shared_ptr<TIBTransaction> &Transaction, std::unique_ptr<TIBSQL> &Query,
+                        bool StartTransaction, bool ReadWrite, bool Concurrency, const std::string &ConnectionInfo)
+{
+    return CreateComponents(
+        ConnectionString, UserName, Role, Password, Database, Transaction, StartTransaction, ReadWrite, Concurrency,
+        ConnectionInfo,
+        [&Query](const std::shared_ptr<TIBDatabase> &database, const std::shared_ptr<TIBTransaction> &transaction) {
+            const bool created = !Query;
+            if (created)
+                Query = std::make_unique<TIBSQL>();
+            try {
+                if (!Query->Database() || !Query->Transaction()) {
+                    Query->SetDatabase(database);
+                    Query->SetTransaction(transaction);
+                }
+            } catch (...) {
+                if (created)
+                    FreeDBComponent(Query);
+                throw;
+            }
+            return created;
+        },
+        [&Query] { FreeDBComponent(Query); });
+}
+
+bool CreateDBComponents(const std::string &ConnectionString, const std::string &UserName, const std::string &Role,
+                        const std::string &Password, std::shared_ptr<TIBDatabase> &Database,
+                        std::shared_ptr<TIBTransaction> &Transaction, TIBCustomDataSet &Query, bool StartTransaction,
+                        bool ReadWrite, bool Concurrency, const std::string &ConnectionInfo)
+{
+    return CreateComponents(
+        ConnectionString, UserName, Role, Password, Database, Transaction, StartTransaction, ReadWrite, Concurrency,
+        ConnectionInfo,
+        [&Query](const std::shared_ptr<TIBDatabase> &database, const std::shared_ptr<TIBTransaction> &transaction) {
+            if (!Query.Database() || !Query.Transaction()) {
+                Query.SetDatabase(database);
+                Query.SetTransaction(transaction);
+            }
+            return false;
+        },
+        [] {});
 }
 
 void FreeDBComponent(std::shared_ptr<TIBDatabase> &Component) noexcept
@@ -135,6 +181,18 @@ void FreeDBComponent(std::unique_ptr<TIBSQL> &Component) noexcept
     if (!Component)
         return;
     Component->Close();
+    Component.reset();
+}
+
+void FreeDBComponent(std::unique_ptr<TIBQuery> &Component) noexcept
+{
+    if (!Component)
+        return;
+    try {
+        Component->Close();
+    } catch (const std::exception &e) {
+        TraceSafe(tlWarning, std::string("FreeDBComponent: ") + e.what());
+    }
     Component.reset();
 }
 

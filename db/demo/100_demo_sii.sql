@@ -91,4 +91,8 @@ INSERT INTO SII_HOJA_CAB (NRO_HOJA, DESCRIPCION, ID_VERSION_SII, TITULAR_RAZON_S
                           PERIODO_IMPOSITIVO_MES, CONFIRMADO, FECHA_DESDE, FECHA_HASTA, ES_PRUEBA)
 VALUES (3, 'Consulta noviembre 2026', '1.1', 'Ferretería Núñez S.L.', 'B12345674', 2026, '11', 'N', '2026-11-01', '2026-11-30', 'S');
 
+-- The demo company, installation "INS" of the first start.
+INSERT INTO EMPRESA (CODIGO, NOMBRE, NOMBRE_CORTO, CIF_NIF, CLAVE_INSTALACION, CLAVE_INSTALACION_GRUPO)
+VALUES ('1', 'Ferretería Núñez S.L.', 'Ferretería Núñez', 'B12345674', 'INS', 'INS');
+
 COMMIT;
