@@ -592,14 +592,12 @@ TEST(ZvoDBCompany, PointOfSaleFlags)
 
 TEST(ZvoDBCompany, ForeignKeyViolationNamesTheTable)
 {
-    auto db = CompanyDBWith("CREATE TABLE Z_DIC_TABLAS (NOMBRE VARCHAR(63) NOT NULL PRIMARY KEY, DESCRIPCION "
-                            "VARCHAR(100));\n"
-                            "CREATE TABLE CLIENTE (CODIGO VARCHAR(10) NOT NULL PRIMARY KEY);\n"
+    auto db = CompanyDBWith("CREATE TABLE CLIENTE (CODIGO VARCHAR(10) NOT NULL PRIMARY KEY);\n"
                             "CREATE TABLE ZONA (CODIGO VARCHAR(10) NOT NULL PRIMARY KEY);\n"
                             "CREATE TABLE PEDIDO (ID INTEGER NOT NULL PRIMARY KEY, CLIENTE VARCHAR(10), ZONA "
                             "VARCHAR(10), CONSTRAINT FK_PEDIDO_CLIENTE FOREIGN KEY (CLIENTE) REFERENCES CLIENTE, "
                             "CONSTRAINT FK_PEDIDO_ZONA FOREIGN KEY (ZONA) REFERENCES ZONA);\n"
-                            "INSERT INTO Z_DIC_TABLAS VALUES ('CLIENTE', 'Clientes');\n");
+                            "INSERT INTO Z_DIC_TABLAS (NOMBRE, DESCRIPCION) VALUES ('CLIENTE', 'Clientes');\n");
     auto session = OpenSession(*db);
     auto violation = [&](const std::string &insert) {
         TZvoQuery *writer = session->DefaultRWQuery();
