@@ -1,4 +1,7 @@
 #include "database/parser/parseselect.h"
+#include "database/dataset/datasethelpers.h"
+#include "platform/dataset/field.h"
+#include "platform/dataset/ibcustomdataset.h"
 
 #include "base/core/trace.h"
 #include "base/core/zvoexception.h"
@@ -210,4 +213,33 @@ bool ParseSelect(TIBSQL *statement, TZovraFieldDescList *selectedFields, TZovraT
         for (int i = 0; i < statement->Current().Count(); ++i)
             names.push_back(statement->Current()[i].Name());
     return ParseSelect(statement->SQL(), statement->Transaction(), selectedFields, selectedTables, procParams, &names);
+}
+
+bool ParseSelect(TIBCustomDataSet *dataSet, TZovraFieldDescList *selectedFields, TZovraTableDescList *selectedTables,
+                 TZovraFieldDescList *procParams)
+{
+    if (!selectedFields || !selectedTables)
+        return false;
+    if (!dataSet) {
+        selectedFields->clear();
+        selectedTables->clear();
+        if (procParams)
+            procParams->clear();
+        return false;
+    }
+    std::string sql;
+    std::shared_ptr<TIBTransaction> transaction;
+    try {
+        GetSelectSQL(dataSet, sql);
+        transaction = GetDatasetTransaction(dataSet);
+    } catch (const std::exception &e) {
+        TraceSafe(tlError, std::string("ParseSelect: ") + e.what());
+    }
+    std::vector<std::string> names;
+    for (int i = 0; i < dataSet->FieldCount(); ++i) {
+        const TField *field = dataSet->Fields(i);
+        if (field->FieldKind != fkCalculated)
+            names.push_back(field->FieldName());
+    }
+    return ParseSelect(sql, transaction, selectedFields, selectedTables, procParams, &names);
 }

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+class TIBCustomDataSet;
 class TIBSQL;
 class TIBTransaction;
 
@@ -24,4 +25,9 @@ bool ParseSelect(const std::string &selectSql, const std::shared_ptr<TIBTransact
 // The same for a statement: its text and transaction, and, once it is prepared, its output
 // columns as the names to check.
 bool ParseSelect(TIBSQL *statement, TZovraFieldDescList *selectedFields, TZovraTableDescList *selectedTables,
+                 TZovraFieldDescList *procParams);
+
+// The same for a dataset: its select text and transaction, and the names of its fields other
+// than calculated ones (lookup fields included) as the names to check.
+bool ParseSelect(TIBCustomDataSet *dataSet, TZovraFieldDescList *selectedFields, TZovraTableDescList *selectedTables,
                  TZovraFieldDescList *procParams);

@@ -1,6 +1,8 @@
 // The analysis driver: dataset field names, what it refuses, and how a failure is reported.
 #include "database/parser/parseselect.h"
 
+#include "platform/dataset/ibquery.h"
+#include "platform/dataset/integerfield.h"
 #include "platform/firebird/ibsql.h"
 #include "selectparsing.h"
 #include "support/tracecapture.h"
@@ -186,6 +188,32 @@ TEST_F(ParseSelectTest, StatementColumnsWithoutEntryAreTraced)
     EXPECT_FALSE(trace.Contains("para el campo BB "));
     EXPECT_TRUE(trace.Contains("ParseSelect: Falta la entrada correspondiente para el campo SUMA en el sql '"));
     EXPECT_FALSE(ParseSelect(static_cast<TIBSQL *>(nullptr), &fields_, &tables_, &params_));
+}
+
+TEST_F(ParseSelectTest, DatasetFieldsOtherThanCalculatedAreChecked)
+{
+    TIBQuery query;
+    query.SetTransaction(tr_);
+    query.SetSQL("SELECT A, B AS BB FROM T");
+    for (const char *name : {"A", "BB", "TOTAL", "FALTA"}) {
+        auto field = std::make_unique<TIntegerField>();
+        field->SetFieldName(name);
+        if (std::string(name) == "TOTAL")
+            field->FieldKind = fkCalculated;
+        query.AddField(std::move(field));
+    }
+    TTraceCapture trace(tlAll);
+    EXPECT_TRUE(ParseSelect(&query, &fields_, &tables_, &params_));
+    EXPECT_EQ(FieldNames(), (TList{"A", "BB"}));
+    EXPECT_FALSE(trace.Contains("para el campo TOTAL "));
+    EXPECT_TRUE(trace.Contains("ParseSelect: Falta la entrada correspondiente para el campo FALTA en el sql '"));
+
+    // Without a running transaction nothing is analysed.
+    TIBQuery idle;
+    idle.SetSQL("SELECT A FROM T");
+    EXPECT_FALSE(ParseSelect(&idle, &fields_, &tables_, &params_));
+    EXPECT_TRUE(fields_.empty());
+    EXPECT_FALSE(ParseSelect(static_cast<TIBCustomDataSet *>(nullptr), &fields_, &tables_, &params_));
 }
 
 TEST_F(ParseSelectTest, AnalysesFromSeveralThreadsAreSerialised)
