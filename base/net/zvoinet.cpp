@@ -311,9 +311,17 @@ ClientCert FindClientCert(const TZvoCert &c)
     TZvoCertContextPtr ctx;
     if (!c.AliasName().empty()) {
         ctx = GetCertificateByName(c.AliasName(), "MY", c.Password());
-        if (!ctx)
+        if (!ctx) {
+            // A file the password does not open hides what it holds: say so, and which file.
+            std::string locked;
+            for (const std::string &f : GetCertificateFilesRefusingPassword("MY", c.Password()))
+                locked += (locked.empty() ? "" : ", ") + f;
+            if (!locked.empty())
+                throw EZvoError("GetInetResourceWIN - No se puede abrir el certificado " + c.AliasName() +
+                                ": la contraseña no es correcta para " + locked + ".");
             throw EZvoError("GetInetResourceWIN - No se puede encontrar el certificado " + c.AliasName() +
                             " en este ordenador.");
+        }
     } else {
         ctx = GetCertificateFromFile(c.FileName(), c.Password());
         if (!ctx)

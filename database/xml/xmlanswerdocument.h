@@ -48,6 +48,7 @@ public:
     // False when the input held no document element.
     bool HasDocumentElement() const { return !rows_.empty(); }
     const std::vector<TXMLNodeRow> &Rows() const { return rows_; }
+    std::vector<TXMLNodeRow> &MutableRows() { return rows_; }
     void Clear() { rows_.clear(); }
 
 private:

@@ -5,6 +5,8 @@
 
 #include "base/core/trace.h"
 #include "base/core/zvoexception.h"
+#include "base/text/strutils.h"
+#include "platform/firebird/ibcodepage.h"
 #include "platform/firebird/ibdatabase.h"
 #include "platform/firebird/ibsql.h"
 #include "platform/firebird/ibtransaction.h"
@@ -26,6 +28,50 @@ std::string NodePreview(const std::string &value)
     while (end > 0 && (static_cast<unsigned char>(value[end]) & 0xC0) == 0x80)
         --end;
     return value.substr(0, end);
+}
+
+// The code pages a text of table XML must fit: the connection's, and the column's, which the
+// server converts to (none to check when the connection passes bytes unchanged).
+std::vector<uint16_t> TextCodePages(const std::shared_ptr<TIBDatabase> &database,
+                                    const std::shared_ptr<TIBTransaction> &transaction)
+{
+    const uint16_t connection = database->CodePage();
+    if (connection == CP_NONE)
+        return {};
+    std::vector<uint16_t> pages{connection};
+    TIBSQL q(database, transaction);
+    q.SetSQL("SELECT CS.RDB$CHARACTER_SET_NAME FROM RDB$RELATION_FIELDS RF "
+             "JOIN RDB$FIELDS F ON F.RDB$FIELD_NAME = RF.RDB$FIELD_SOURCE "
+             "JOIN RDB$CHARACTER_SETS CS ON CS.RDB$CHARACTER_SET_ID = F.RDB$CHARACTER_SET_ID "
+             "WHERE RF.RDB$RELATION_NAME = 'XML' AND RF.RDB$FIELD_NAME = 'VALOR'");
+    q.ExecQuery();
+    if (!q.Eof()) {
+        const std::string name = Trim(q.Fields(0).AsString());
+        if (name != "OCTETS" && name != "NONE") {
+            try {
+                const uint16_t column = CodePageFromLcCtype(name);
+                if (column != connection)
+                    pages.push_back(column);
+            } catch (const std::exception &) {
+                // A character set we cannot convert with: only the connection's is checked.
+            }
+        }
+    }
+    q.Close();
+    return pages;
+}
+
+// A text with what the code pages cannot hold replaced by "?"; Replaced counts them.
+void Fit(std::string &text, const std::vector<uint16_t> &pages, size_t &replaced)
+{
+    for (uint16_t page : pages) {
+        size_t n = 0;
+        std::string fitted = CodePageFit(text, page, n);
+        if (n > 0) {
+            text.swap(fitted);
+            replaced += n;
+        }
+    }
 }
 
 void Execute(const std::shared_ptr<TIBDatabase> &database, const std::shared_ptr<TIBTransaction> &transaction,
@@ -84,6 +130,18 @@ int ImportXMLStream(const std::shared_ptr<TIBTransaction> &Transaction, QIODevic
         TIBXSQLVAR &attribute = query->ParamByName("TIPO_ATRIBUTO");
         TIBXSQLVAR &value = query->ParamByName("VALOR");
         TIBXSQLVAR &parent = query->ParamByName("PERTENECE_A");
+        // An answer may hold what the database cannot: those characters become "?", and the
+        // answer goes in (the stored answer keeps them all).
+        const std::vector<uint16_t> pages = TextCodePages(database, transaction);
+        size_t replaced = 0;
+        for (TXMLNodeRow &row : document.MutableRows()) {
+            Fit(row.Prefix, pages, replaced);
+            Fit(row.Name, pages, replaced);
+            Fit(row.Value, pages, replaced);
+        }
+        if (replaced > 0)
+            Trace(tlWarning, "ImportXMLStream: " + std::to_string(replaced) +
+                                 " caracteres sustituidos por \"?\" que el código de página de la base de datos no puede representar");
         for (const TXMLNodeRow &row : document.Rows()) {
             if (row.Parent < 0)
                 parent.SetIsNull(true);
