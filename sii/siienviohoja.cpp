@@ -264,7 +264,7 @@ bool TSiiEnvioHoja::Publicar(const std::string &url, const std::string &peticion
 
 std::string TSiiEnvioHoja::Importar(const std::shared_ptr<TIBTransaction> &transaction, const std::string &respuesta)
 {
-    QByteArray bytes = QByteArray::fromStdString(respuesta);
+    QByteArray bytes = QByteArray::fromRawData(respuesta.data(), static_cast<qsizetype>(respuesta.size()));
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::ReadOnly);
     try {

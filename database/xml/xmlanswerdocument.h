@@ -5,6 +5,7 @@
 #include <vector>
 
 class QIODevice;
+class QXmlStreamReader;
 
 // Severity of a reader message; the names in the messages are "info", "hint", "warn", "fail".
 enum class TXMLSeverity { Info, Hint, Warn, Fail };
@@ -52,6 +53,7 @@ public:
     void Clear() { rows_.clear(); }
 
 private:
+    bool Load(QXmlStreamReader &reader, const std::string &head);
     void Report(TXMLSeverity severity, const std::string &message);
     std::vector<TXMLNodeRow> rows_;
 };

@@ -13,7 +13,9 @@
 
 #include <QIODevice>
 
+#include <algorithm>
 #include <exception>
+#include <vector>
 
 namespace {
 
@@ -30,35 +32,59 @@ std::string NodePreview(const std::string &value)
     return value.substr(0, end);
 }
 
-// The code pages a text of table XML must fit: the connection's, and the column's, which the
-// server converts to (none to check when the connection passes bytes unchanged).
-std::vector<uint16_t> TextCodePages(const std::shared_ptr<TIBDatabase> &database,
-                                    const std::shared_ptr<TIBTransaction> &transaction)
+// Rows go to the engine in blocks of this many per call, which costs the engine far less than
+// a call per row; values longer than a block's value parameter go on their own, so that a
+// block stays within the engine's message size.
+constexpr int kBlockRows = 16;
+constexpr int kBlockValueChars = 1024;
+constexpr int kMessageBytes = 60000;
+
+// What the import needs to know of table XML: the code pages its texts must fit (the
+// connection's, and the columns', which the server converts to; none to check when the
+// connection passes bytes unchanged), and the size of a block.
+struct TXmlLayout {
+    std::vector<uint16_t> pages;
+    std::string charset;  // of VALOR; empty: the database's default
+    int valueChars = kBlockValueChars;
+    int blockRows = kBlockRows;
+};
+
+TXmlLayout ReadLayout(const std::shared_ptr<TIBDatabase> &database, const std::shared_ptr<TIBTransaction> &transaction)
 {
+    TXmlLayout layout;
     const uint16_t connection = database->CodePage();
-    if (connection == CP_NONE)
-        return {};
-    std::vector<uint16_t> pages{connection};
+    if (connection != CP_NONE)
+        layout.pages.push_back(connection);
     TIBSQL q(database, transaction);
-    q.SetSQL("SELECT CS.RDB$CHARACTER_SET_NAME FROM RDB$RELATION_FIELDS RF "
+    q.SetSQL("SELECT TRIM(RF.RDB$FIELD_NAME), F.RDB$FIELD_LENGTH, F.RDB$CHARACTER_LENGTH, "
+             "TRIM(CS.RDB$CHARACTER_SET_NAME), CS.RDB$BYTES_PER_CHARACTER FROM RDB$RELATION_FIELDS RF "
              "JOIN RDB$FIELDS F ON F.RDB$FIELD_NAME = RF.RDB$FIELD_SOURCE "
-             "JOIN RDB$CHARACTER_SETS CS ON CS.RDB$CHARACTER_SET_ID = F.RDB$CHARACTER_SET_ID "
-             "WHERE RF.RDB$RELATION_NAME = 'XML' AND RF.RDB$FIELD_NAME = 'VALOR'");
-    q.ExecQuery();
-    if (!q.Eof()) {
-        const std::string name = Trim(q.Fields(0).AsString());
-        if (name != "OCTETS" && name != "NONE") {
-            try {
-                const uint16_t column = CodePageFromLcCtype(name);
-                if (column != connection)
-                    pages.push_back(column);
-            } catch (const std::exception &) {
-                // A character set we cannot convert with: only the connection's is checked.
+             "LEFT JOIN RDB$CHARACTER_SETS CS ON CS.RDB$CHARACTER_SET_ID = F.RDB$CHARACTER_SET_ID "
+             "WHERE RF.RDB$RELATION_NAME = 'XML'");
+    int rowBytes = 64;
+    for (q.ExecQuery(); !q.Eof(); q.Next()) {
+        const std::string field = q.Fields(0).AsString();
+        if (field == "ESPACIO_DE_NOMBRE" || field == "NOMBRE") {
+            rowBytes += q.Fields(1).AsInteger();
+        } else if (field == "VALOR") {
+            layout.charset = q.Fields(3).AsString();
+            const int chars = q.Fields(2).IsNull() ? kBlockValueChars : q.Fields(2).AsInteger();
+            layout.valueChars = std::max(1, std::min(kBlockValueChars, chars));
+            rowBytes += layout.valueChars * std::max(1, q.Fields(4).AsInteger());
+            if (connection != CP_NONE && layout.charset != "OCTETS" && layout.charset != "NONE") {
+                try {
+                    const uint16_t column = CodePageFromLcCtype(layout.charset);
+                    if (column != connection)
+                        layout.pages.push_back(column);
+                } catch (const std::exception &) {
+                    // A character set we cannot convert with: only the connection's is checked.
+                }
             }
         }
     }
     q.Close();
-    return pages;
+    layout.blockRows = std::max(1, std::min(kBlockRows, kMessageBytes / rowBytes));
+    return layout;
 }
 
 // A text with what the code pages cannot hold replaced by "?"; Replaced counts them.
@@ -72,6 +98,69 @@ void Fit(std::string &text, const std::vector<uint16_t> &pages, size_t &replaced
             replaced += n;
         }
     }
+}
+
+// Every row is written over the row of the same ID that the answer before left, or added when
+// there is none: deleting the old rows and inserting the same IDs again left the engine a whole
+// table of dead rows and index entries to collect at the next import, which made every import
+// after the first several times slower.
+const char *const kSetRow = "UPDATE XML SET ESPACIO_DE_NOMBRE = :E%, NOMBRE = :N%, TIPO_PROLOGO = :P%, "
+                            "TIPO_ATRIBUTO = :A%, VALOR = :V%, PERTENECE_A = :R%, CERRADO = 'S' WHERE ID = :I%; "
+                            "IF (ROW_COUNT = 0) THEN INSERT INTO XML (ID, ESPACIO_DE_NOMBRE, NOMBRE, TIPO_PROLOGO, "
+                            "TIPO_ATRIBUTO, VALOR, PERTENECE_A, CERRADO) VALUES (:I%, :E%, :N%, :P%, :A%, :V%, :R%, 'S'); ";
+
+std::string Numbered(const std::string &text, int n)
+{
+    std::string out;
+    for (char c : text) {
+        if (c == '%')
+            out += std::to_string(n);
+        else
+            out += c;
+    }
+    return out;
+}
+
+const char *const kAddRow = "INSERT INTO XML (ID, ESPACIO_DE_NOMBRE, NOMBRE, TIPO_PROLOGO, TIPO_ATRIBUTO, VALOR, "
+                            "PERTENECE_A, CERRADO) VALUES (:I%, :E%, :N%, :P%, :A%, :V%, :R%, 'S'); ";
+
+std::string BlockSQL(const TXmlLayout &layout, const char *rowText)
+{
+    const std::string value = "VARCHAR(" + std::to_string(layout.valueChars) + ")" +
+                              (layout.charset.empty() ? "" : " CHARACTER SET " + layout.charset);
+    std::string sql = "EXECUTE BLOCK (";
+    for (int i = 0; i < layout.blockRows; ++i)
+        sql += Numbered(std::string(i ? ", " : "") +
+                            "I% TYPE OF COLUMN XML.ID = ?, E% TYPE OF COLUMN XML.ESPACIO_DE_NOMBRE = ?, "
+                            "N% TYPE OF COLUMN XML.NOMBRE = ?, P% TYPE OF COLUMN XML.TIPO_PROLOGO = ?, "
+                            "A% TYPE OF COLUMN XML.TIPO_ATRIBUTO = ?, V% " + value + " = ?, "
+                            "R% TYPE OF COLUMN XML.PERTENECE_A = ?",
+                        i);
+    sql += ") AS BEGIN ";
+    for (int i = 0; i < layout.blockRows; ++i)
+        sql += Numbered(rowText, i);
+    return sql + "END";
+}
+
+// The seven parameters of one row, from First on, in the order of the statements above.
+void SetRow(TIBXSQLDA &params, int first, int id, const TXMLNodeRow &row)
+{
+    params[first].SetAsInteger(id);
+    if (row.HasPrefix)
+        params[first + 1].SetAsString(row.Prefix);
+    else
+        params[first + 1].SetIsNull(true);
+    params[first + 2].SetAsString(row.Name);
+    params[first + 3].SetAsString(row.Prologue ? "S" : "N");
+    params[first + 4].SetAsString(row.Attribute ? "S" : "N");
+    if (row.Value.empty())
+        params[first + 5].SetIsNull(true);
+    else
+        params[first + 5].SetAsString(row.Value);
+    if (row.Parent < 0)
+        params[first + 6].SetIsNull(true);
+    else
+        params[first + 6].SetAsInteger(row.Parent);
 }
 
 void Execute(const std::shared_ptr<TIBDatabase> &database, const std::shared_ptr<TIBTransaction> &transaction,
@@ -117,53 +206,82 @@ int ImportXMLStream(const std::shared_ptr<TIBTransaction> &Transaction, QIODevic
         // whole one: a failure below goes back to before the delete.
         Execute(database, transaction, std::string("SAVEPOINT ") + kSavepoint);
         savepoint = true;
-        query->SetSQL("delete from XML");
-        query->ExecQuery();
-        query->SetSQL("insert into XML (ID, ESPACIO_DE_NOMBRE, NOMBRE, TIPO_PROLOGO, TIPO_ATRIBUTO, VALOR, "
-                      "PERTENECE_A, CERRADO) values (:ID, :ESPACIO_DE_NOMBRE, :NOMBRE, :TIPO_PROLOGO, "
-                      ":TIPO_ATRIBUTO, :VALOR, :PERTENECE_A, 'S') ");
-        query->Prepare();
-        TIBXSQLVAR &id = query->ParamByName("ID");
-        TIBXSQLVAR &prefix = query->ParamByName("ESPACIO_DE_NOMBRE");
-        TIBXSQLVAR &name = query->ParamByName("NOMBRE");
-        TIBXSQLVAR &prologue = query->ParamByName("TIPO_PROLOGO");
-        TIBXSQLVAR &attribute = query->ParamByName("TIPO_ATRIBUTO");
-        TIBXSQLVAR &value = query->ParamByName("VALOR");
-        TIBXSQLVAR &parent = query->ParamByName("PERTENECE_A");
         // An answer may hold what the database cannot: those characters become "?", and the
         // answer goes in (the stored answer keeps them all).
-        const std::vector<uint16_t> pages = TextCodePages(database, transaction);
+        const TXmlLayout layout = ReadLayout(database, transaction);
         size_t replaced = 0;
         for (TXMLNodeRow &row : document.MutableRows()) {
-            Fit(row.Prefix, pages, replaced);
-            Fit(row.Name, pages, replaced);
-            Fit(row.Value, pages, replaced);
+            Fit(row.Prefix, layout.pages, replaced);
+            Fit(row.Name, layout.pages, replaced);
+            Fit(row.Value, layout.pages, replaced);
         }
         if (replaced > 0)
             Trace(tlWarning, "ImportXMLStream: " + std::to_string(replaced) +
                                  " caracteres sustituidos por \"?\" que el código de página de la base de datos no puede representar");
-        for (const TXMLNodeRow &row : document.Rows()) {
-            if (row.Parent < 0)
-                parent.SetIsNull(true);
-            else
-                parent.SetAsInteger(row.Parent);
-            if (row.HasPrefix)
-                prefix.SetAsString(row.Prefix);
-            else
-                prefix.SetIsNull(true);
-            name.SetAsString(row.Name);
-            if (row.Value.empty())
-                value.SetIsNull(true);
-            else
-                value.SetAsString(row.Value);
-            attribute.SetAsString(row.Attribute ? "S" : "N");
-            prologue.SetAsString(row.Prologue ? "S" : "N");
+
+        // Rows up to the highest ID there is are written over the old ones, the others added.
+        query->SetParamCheck(false);
+        query->SetSQL("SELECT MAX(ID) FROM XML");
+        query->ExecQuery();
+        const int existing = query->Fields(0).IsNull() ? 0 : query->Fields(0).AsInteger() + 1;
+        query->Close();
+        // One row on its own: a long value, or what is left over after the last block.
+        query->SetSQL("UPDATE OR INSERT INTO XML (ID, ESPACIO_DE_NOMBRE, NOMBRE, TIPO_PROLOGO, TIPO_ATRIBUTO, VALOR, "
+                      "PERTENECE_A, CERRADO) VALUES (?, ?, ?, ?, ?, ?, ?, 'S') MATCHING (ID)");
+        query->Prepare();
+        const auto &rows = document.Rows();
+        std::unique_ptr<TIBSQL> overwrite, add;
+        if (existing > 0 && rows.size() >= static_cast<size_t>(layout.blockRows)) {
+            overwrite = std::make_unique<TIBSQL>(database, transaction);
+            overwrite->SetParamCheck(false);
+            overwrite->SetSQL(BlockSQL(layout, kSetRow));
+            overwrite->Prepare();
+        }
+        if (static_cast<int>(rows.size()) - existing >= layout.blockRows) {
+            add = std::make_unique<TIBSQL>(database, transaction);
+            add->SetParamCheck(false);
+            add->SetSQL(BlockSQL(layout, kAddRow));
+            add->Prepare();
+        }
+        const size_t longValue = static_cast<size_t>(layout.valueChars);
+        std::vector<int> pending;  // rows set in the current block and not yet written
+        pending.reserve(static_cast<size_t>(layout.blockRows));
+        TIBSQL *current = nullptr;
+        // The rows of an unfinished block, one by one.
+        const auto flush = [&]() {
+            for (int id : pending) {
+                SetRow(query->Params(), 0, id, rows[static_cast<size_t>(id)]);
+                query->ExecQuery();
+            }
+            pending.clear();
+        };
+        for (const TXMLNodeRow &row : rows) {
             ++counter;
-            id.SetAsInteger(counter);
             if (Callback)
                 Callback(0, "NODE:" + row.Name, NodePreview(row.Value));
-            query->ExecQuery();
+            TIBSQL *target = counter < existing ? overwrite.get() : add.get();
+            // A UTF-8 text of no more bytes than the parameter's characters always fits it.
+            if (!target || row.Value.size() > longValue) {
+                SetRow(query->Params(), 0, counter, row);
+                query->ExecQuery();
+                continue;
+            }
+            if (target != current) {
+                flush();
+                current = target;
+            }
+            SetRow(current->Params(), static_cast<int>(pending.size()) * 7, counter, row);
+            pending.push_back(counter);
+            if (static_cast<int>(pending.size()) == layout.blockRows) {
+                current->ExecQuery();
+                pending.clear();
+            }
         }
+        flush();
+        // What is left of a longer answer before.
+        query->SetSQL("DELETE FROM XML WHERE ID >= ?");
+        query->Params()[0].SetAsInteger(counter + 1);
+        query->ExecQuery();
         Execute(database, transaction, std::string("RELEASE SAVEPOINT ") + kSavepoint + " ONLY");
         savepoint = false;
     } catch (...) {

@@ -19,6 +19,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <fstream>
 #include <sstream>
 
 using testsrv::TAction;
@@ -377,6 +378,29 @@ TEST_F(InetTest, ProtectedCertificateWithoutItsPasswordSaysSoAndNamesTheFile)
     EXPECT_EQ(server->ConnectionCount(), 0);
     p.Certificate->SetPassword(TTlsTestSetup::kClientPassword);
     EXPECT_TRUE(Post("/ws"));
+    SetCertStoreFolder(tls->storeFolder);
+}
+
+TEST_F(InetTest, StoreIsReadAgainOnlyWhenItChanges)
+{
+    QTemporaryDir store;
+    const std::string file = store.filePath("empresa.p12").toStdString();
+    ASSERT_TRUE(QFile::copy(QString::fromStdString(tls->clientP12File), QString::fromStdString(file)));
+    SetCertStoreFolder(store.path().toStdString());
+    p.Certificate->SetPassword(TTlsTestSetup::kClientPassword);
+    ASSERT_TRUE(Post("/ws"));
+    {
+        TTraceCapture trace(tlAll);
+        ASSERT_TRUE(Post("/ws"));
+        EXPECT_FALSE(trace.Contains("GetCertificateFromFile(")) << trace.Text();
+    }
+    {
+        // Another file in the folder: the store is read again.
+        std::ofstream(store.filePath("otro.pem").toStdString()) << "nada";
+        TTraceCapture trace(tlAll);
+        ASSERT_TRUE(Post("/ws"));
+        EXPECT_TRUE(trace.Contains("GetCertificateFromFile(" + file + ")")) << trace.Text();
+    }
     SetCertStoreFolder(tls->storeFolder);
 }
 
