@@ -268,9 +268,12 @@ std::string TSiiEnvioHoja::Importar(const std::shared_ptr<TIBTransaction> &trans
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::ReadOnly);
     try {
-        ImportXMLStream(transaction, &buffer, [this](int kind, const std::string &text, const std::string &value) {
-            ProgresoImportacion(kind, text, value);
-        });
+        TXMLImportStats stats;
+        ImportXMLStream(
+            transaction, &buffer,
+            [this](int kind, const std::string &text, const std::string &value) { ProgresoImportacion(kind, text, value); },
+            &stats);
+        tiempos_.importacionMotor += stats.EngineSeconds;
     } catch (const std::exception &e) {
         return e.what();
     }
@@ -474,10 +477,10 @@ void TSiiEnvioHoja::Enviar(const TSiiHoja &hoja)
                             throw EZvoError("El tipo de envío " + tipo.tipoEnvio + " no tiene ninguna url asignado.");
                         Trace(tlTrace, "...envío fichero nº " + cont + " hasta la línea " +
                                            (nroLinea.IsEmptyOrNull() ? std::string("-1") : nroLinea.AsString()) + "...");
-                        PrepararFila(partes, guardar, hoja.NroHoja, tipo, peticion);
-                        Trace(tlTrace, "...tamaño del envío: " + std::to_string(peticion.size()));
                         {
                             TCronometro t(tiempos_.almacenamiento);
+                            PrepararFila(partes, guardar, hoja.NroHoja, tipo, peticion);
+                            Trace(tlTrace, "...tamaño del envío: " + std::to_string(peticion.size()));
                             guardar.ExecQuery();
                         }
 
@@ -506,7 +509,10 @@ void TSiiEnvioHoja::Enviar(const TSiiHoja &hoja)
                         const std::string errorTransporte = error;
                         error = Juntar(error, importError);
 
-                        guardar.ParamByName("XML_RESPUESTA").SetAsString(respuesta);
+                        {
+                            TCronometro t(tiempos_.almacenamiento);
+                            guardar.ParamByName("XML_RESPUESTA").SetAsString(respuesta);
+                        }
                         ventana_.SetTextoEstado("Analizar xml " + cont + "...");
                         ventana_.MostrarEstadoEnvio("Tratar resultado del xml " + cont + "...");
                         ventana_.ProcesarMensajes();
@@ -517,7 +523,10 @@ void TSiiEnvioHoja::Enviar(const TSiiHoja &hoja)
                             guardar.ParamByName("DESC_ESTADO").Clear();
                         {
                             TCronometro t(tiempos_.almacenamiento);
-                            guardar.ExecQuery();
+                            {
+                                TCronometro e(tiempos_.evaluacion);
+                                guardar.ExecQuery();
+                            }
                             Trace(tlTrace, "...tratados...");
                             tr->Commit();
                             tr->StartTransaction();

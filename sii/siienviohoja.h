@@ -11,12 +11,17 @@ class TIBSQL;
 class TIBTransaction;
 class TZvoCert;
 
-// Where the time of the last submission went, in seconds (for measurements).
+// Where the time of the last submission went, in seconds (for measurements). The first four
+// do not overlap; what they leave of the whole is the road's own work between them.
 struct TSiiTiempos {
     double procedimientos = 0;  // SII_GEN_XML and SII_GEN_XML_FICH
     double publicacion = 0;     // posting and waiting for the answer
     double importacion = 0;     // the answer into table XML
     double almacenamiento = 0;  // storing request and answer, with the database's evaluation, and commits
+    // Parts of the above: the engine's calls of the import, and the storage of the answer, in
+    // which the database evaluates it.
+    double importacionMotor = 0;
+    double evaluacion = 0;
 };
 
 // The sheet as the register-sheet window shows it.

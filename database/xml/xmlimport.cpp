@@ -14,6 +14,7 @@
 #include <QIODevice>
 
 #include <algorithm>
+#include <chrono>
 #include <exception>
 #include <vector>
 
@@ -175,7 +176,7 @@ void Execute(const std::shared_ptr<TIBDatabase> &database, const std::shared_ptr
 } // namespace
 
 int ImportXMLStream(const std::shared_ptr<TIBTransaction> &Transaction, QIODevice *Stream,
-                    const TXMLImportEvent &Callback)
+                    const TXMLImportEvent &Callback, TXMLImportStats *Stats)
 {
     Trace(tlTrace, "ImportXMLStream...");
     if (!Transaction || !Transaction->DefaultDatabase())
@@ -199,6 +200,7 @@ int ImportXMLStream(const std::shared_ptr<TIBTransaction> &Transaction, QIODevic
     bool wasActive = true;
     bool savepoint = false;
     int counter = -1;
+    double engine = 0;
     std::exception_ptr failure;
     try {
         wasActive = CreateDBComponents("", "", "", "", database, transaction, query, true, true, false, "");
@@ -219,29 +221,38 @@ int ImportXMLStream(const std::shared_ptr<TIBTransaction> &Transaction, QIODevic
             Trace(tlWarning, "ImportXMLStream: " + std::to_string(replaced) +
                                  " caracteres sustituidos por \"?\" que el código de página de la base de datos no puede representar");
 
+        // The engine's share of the time, for measurements.
+        const auto Run = [&](TIBSQL &statement, bool prepare = false) {
+            const auto start = std::chrono::steady_clock::now();
+            if (prepare)
+                statement.Prepare();
+            else
+                statement.ExecQuery();
+            engine += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        };
         // Rows up to the highest ID there is are written over the old ones, the others added.
         query->SetParamCheck(false);
         query->SetSQL("SELECT MAX(ID) FROM XML");
-        query->ExecQuery();
+        Run(*query);
         const int existing = query->Fields(0).IsNull() ? 0 : query->Fields(0).AsInteger() + 1;
         query->Close();
         // One row on its own: a long value, or what is left over after the last block.
         query->SetSQL("UPDATE OR INSERT INTO XML (ID, ESPACIO_DE_NOMBRE, NOMBRE, TIPO_PROLOGO, TIPO_ATRIBUTO, VALOR, "
                       "PERTENECE_A, CERRADO) VALUES (?, ?, ?, ?, ?, ?, ?, 'S') MATCHING (ID)");
-        query->Prepare();
+        Run(*query, true);
         const auto &rows = document.Rows();
         std::unique_ptr<TIBSQL> overwrite, add;
         if (existing > 0 && rows.size() >= static_cast<size_t>(layout.blockRows)) {
             overwrite = std::make_unique<TIBSQL>(database, transaction);
             overwrite->SetParamCheck(false);
             overwrite->SetSQL(BlockSQL(layout, kSetRow));
-            overwrite->Prepare();
+            Run(*overwrite, true);
         }
         if (static_cast<int>(rows.size()) - existing >= layout.blockRows) {
             add = std::make_unique<TIBSQL>(database, transaction);
             add->SetParamCheck(false);
             add->SetSQL(BlockSQL(layout, kAddRow));
-            add->Prepare();
+            Run(*add, true);
         }
         const size_t longValue = static_cast<size_t>(layout.valueChars);
         std::vector<int> pending;  // rows set in the current block and not yet written
@@ -251,7 +262,7 @@ int ImportXMLStream(const std::shared_ptr<TIBTransaction> &Transaction, QIODevic
         const auto flush = [&]() {
             for (int id : pending) {
                 SetRow(query->Params(), 0, id, rows[static_cast<size_t>(id)]);
-                query->ExecQuery();
+                Run(*query);
             }
             pending.clear();
         };
@@ -263,7 +274,7 @@ int ImportXMLStream(const std::shared_ptr<TIBTransaction> &Transaction, QIODevic
             // A UTF-8 text of no more bytes than the parameter's characters always fits it.
             if (!target || row.Value.size() > longValue) {
                 SetRow(query->Params(), 0, counter, row);
-                query->ExecQuery();
+                Run(*query);
                 continue;
             }
             if (target != current) {
@@ -273,7 +284,7 @@ int ImportXMLStream(const std::shared_ptr<TIBTransaction> &Transaction, QIODevic
             SetRow(current->Params(), static_cast<int>(pending.size()) * 7, counter, row);
             pending.push_back(counter);
             if (static_cast<int>(pending.size()) == layout.blockRows) {
-                current->ExecQuery();
+                Run(*current);
                 pending.clear();
             }
         }
@@ -281,7 +292,7 @@ int ImportXMLStream(const std::shared_ptr<TIBTransaction> &Transaction, QIODevic
         // What is left of a longer answer before.
         query->SetSQL("DELETE FROM XML WHERE ID >= ?");
         query->Params()[0].SetAsInteger(counter + 1);
-        query->ExecQuery();
+        Run(*query);
         Execute(database, transaction, std::string("RELEASE SAVEPOINT ") + kSavepoint + " ONLY");
         savepoint = false;
     } catch (...) {
@@ -317,6 +328,8 @@ int ImportXMLStream(const std::shared_ptr<TIBTransaction> &Transaction, QIODevic
             TraceSafe(tlError, std::string("ImportXMLStream commit: ") + e.what());
         }
     }
+    if (Stats)
+        Stats->EngineSeconds = engine;
     if (failure)
         std::rethrow_exception(failure);
     Trace(tlTrace, "...ImportXMLStream");

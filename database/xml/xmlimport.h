@@ -16,5 +16,11 @@ class TIBTransaction;
 // with their count). On every failure table XML keeps the rows it had: a failure while
 // writing goes back to before the first row. A transaction that was not running is started
 // and committed here.
+// Where an import's time went, for measurements: seconds spent in the engine's calls that
+// write the rows (the rest is reading the answer and making the rows ready).
+struct TXMLImportStats {
+    double EngineSeconds = 0;
+};
+
 int ImportXMLStream(const std::shared_ptr<TIBTransaction> &Transaction, QIODevice *Stream,
-                    const TXMLImportEvent &Callback);
+                    const TXMLImportEvent &Callback, TXMLImportStats *Stats = nullptr);
