@@ -36,7 +36,7 @@ std::string NodePreview(const std::string &value)
 // Rows go to the engine in blocks of this many per call, which costs the engine far less than
 // a call per row; values longer than a block's value parameter go on their own, so that a
 // block stays within the engine's message size.
-constexpr int kBlockRows = 16;
+constexpr int kBlockRows = 32;
 constexpr int kBlockValueChars = 1024;
 constexpr int kMessageBytes = 60000;
 
