@@ -141,9 +141,8 @@ BEGIN
 END^
 
 -- A new answer in table XML: only then is there something to evaluate (an answer the import
--- could not read leaves the previous one there, and takes this mark back with its rows). The
--- import writes each node over the row of the same number, or adds it.
-CREATE TRIGGER XML_AI_SII FOR XML ACTIVE AFTER INSERT OR UPDATE POSITION 0
+-- could not read leaves the previous one there, and takes this mark back with its rows).
+CREATE TRIGGER XML_AI_SII FOR XML ACTIVE AFTER INSERT POSITION 0
 AS
 BEGIN
   IF (NEW.ID = 0) THEN

@@ -101,15 +101,6 @@ void Fit(std::string &text, const std::vector<uint16_t> &pages, size_t &replaced
     }
 }
 
-// Every row is written over the row of the same ID that the answer before left, or added when
-// there is none: deleting the old rows and inserting the same IDs again left the engine a whole
-// table of dead rows and index entries to collect at the next import, which made every import
-// after the first several times slower.
-const char *const kSetRow = "UPDATE XML SET ESPACIO_DE_NOMBRE = :E%, NOMBRE = :N%, TIPO_PROLOGO = :P%, "
-                            "TIPO_ATRIBUTO = :A%, VALOR = :V%, PERTENECE_A = :R%, CERRADO = 'S' WHERE ID = :I%; "
-                            "IF (ROW_COUNT = 0) THEN INSERT INTO XML (ID, ESPACIO_DE_NOMBRE, NOMBRE, TIPO_PROLOGO, "
-                            "TIPO_ATRIBUTO, VALOR, PERTENECE_A, CERRADO) VALUES (:I%, :E%, :N%, :P%, :A%, :V%, :R%, 'S'); ";
-
 std::string Numbered(const std::string &text, int n)
 {
     std::string out;
@@ -122,10 +113,10 @@ std::string Numbered(const std::string &text, int n)
     return out;
 }
 
-const char *const kAddRow = "INSERT INTO XML (ID, ESPACIO_DE_NOMBRE, NOMBRE, TIPO_PROLOGO, TIPO_ATRIBUTO, VALOR, "
+const char *const kInsertRow = "INSERT INTO XML (ID, ESPACIO_DE_NOMBRE, NOMBRE, TIPO_PROLOGO, TIPO_ATRIBUTO, VALOR, "
                             "PERTENECE_A, CERRADO) VALUES (:I%, :E%, :N%, :P%, :A%, :V%, :R%, 'S'); ";
 
-std::string BlockSQL(const TXmlLayout &layout, const char *rowText)
+std::string BlockSQL(const TXmlLayout &layout)
 {
     const std::string value = "VARCHAR(" + std::to_string(layout.valueChars) + ")" +
                               (layout.charset.empty() ? "" : " CHARACTER SET " + layout.charset);
@@ -139,7 +130,7 @@ std::string BlockSQL(const TXmlLayout &layout, const char *rowText)
                         i);
     sql += ") AS BEGIN ";
     for (int i = 0; i < layout.blockRows; ++i)
-        sql += Numbered(rowText, i);
+        sql += Numbered(kInsertRow, i);
     return sql + "END";
 }
 
@@ -230,69 +221,46 @@ int ImportXMLStream(const std::shared_ptr<TIBTransaction> &Transaction, QIODevic
                 statement.ExecQuery();
             engine += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         };
-        // Rows up to the highest ID there is are written over the old ones, the others added.
         query->SetParamCheck(false);
-        query->SetSQL("SELECT MAX(ID) FROM XML");
+        query->SetSQL("delete from XML");
         Run(*query);
-        const int existing = query->Fields(0).IsNull() ? 0 : query->Fields(0).AsInteger() + 1;
-        query->Close();
         // One row on its own: a long value, or what is left over after the last block.
-        query->SetSQL("UPDATE OR INSERT INTO XML (ID, ESPACIO_DE_NOMBRE, NOMBRE, TIPO_PROLOGO, TIPO_ATRIBUTO, VALOR, "
-                      "PERTENECE_A, CERRADO) VALUES (?, ?, ?, ?, ?, ?, ?, 'S') MATCHING (ID)");
+        query->SetSQL("INSERT INTO XML (ID, ESPACIO_DE_NOMBRE, NOMBRE, TIPO_PROLOGO, TIPO_ATRIBUTO, VALOR, "
+                      "PERTENECE_A, CERRADO) VALUES (?, ?, ?, ?, ?, ?, ?, 'S')");
         Run(*query, true);
         const auto &rows = document.Rows();
-        std::unique_ptr<TIBSQL> overwrite, add;
-        if (existing > 0 && rows.size() >= static_cast<size_t>(layout.blockRows)) {
-            overwrite = std::make_unique<TIBSQL>(database, transaction);
-            overwrite->SetParamCheck(false);
-            overwrite->SetSQL(BlockSQL(layout, kSetRow));
-            Run(*overwrite, true);
-        }
-        if (static_cast<int>(rows.size()) - existing >= layout.blockRows) {
-            add = std::make_unique<TIBSQL>(database, transaction);
-            add->SetParamCheck(false);
-            add->SetSQL(BlockSQL(layout, kAddRow));
-            Run(*add, true);
+        std::unique_ptr<TIBSQL> block;
+        if (rows.size() >= static_cast<size_t>(layout.blockRows)) {
+            block = std::make_unique<TIBSQL>(database, transaction);
+            block->SetParamCheck(false);
+            block->SetSQL(BlockSQL(layout));
+            Run(*block, true);
         }
         const size_t longValue = static_cast<size_t>(layout.valueChars);
-        std::vector<int> pending;  // rows set in the current block and not yet written
+        std::vector<int> pending;  // rows set in the block and not yet written
         pending.reserve(static_cast<size_t>(layout.blockRows));
-        TIBSQL *current = nullptr;
-        // The rows of an unfinished block, one by one.
-        const auto flush = [&]() {
-            for (int id : pending) {
-                SetRow(query->Params(), 0, id, rows[static_cast<size_t>(id)]);
-                Run(*query);
-            }
-            pending.clear();
-        };
         for (const TXMLNodeRow &row : rows) {
             ++counter;
             if (Callback)
                 Callback(0, "NODE:" + row.Name, NodePreview(row.Value));
-            TIBSQL *target = counter < existing ? overwrite.get() : add.get();
             // A UTF-8 text of no more bytes than the parameter's characters always fits it.
-            if (!target || row.Value.size() > longValue) {
+            if (!block || row.Value.size() > longValue) {
                 SetRow(query->Params(), 0, counter, row);
                 Run(*query);
                 continue;
             }
-            if (target != current) {
-                flush();
-                current = target;
-            }
-            SetRow(current->Params(), static_cast<int>(pending.size()) * 7, counter, row);
+            SetRow(block->Params(), static_cast<int>(pending.size()) * 7, counter, row);
             pending.push_back(counter);
             if (static_cast<int>(pending.size()) == layout.blockRows) {
-                Run(*current);
+                Run(*block);
                 pending.clear();
             }
         }
-        flush();
-        // What is left of a longer answer before.
-        query->SetSQL("DELETE FROM XML WHERE ID >= ?");
-        query->Params()[0].SetAsInteger(counter + 1);
-        Run(*query);
+        // The rows of an unfinished block, one by one.
+        for (int id : pending) {
+            SetRow(query->Params(), 0, id, rows[static_cast<size_t>(id)]);
+            Run(*query);
+        }
         Execute(database, transaction, std::string("RELEASE SAVEPOINT ") + kSavepoint + " ONLY");
         savepoint = false;
     } catch (...) {

@@ -351,7 +351,7 @@ TEST_P(SiiEnvioImportacionFallidaTest, FailedImportEvaluatesNothingAndTheNextAns
         });
         break;
     case TImportacionFallida::ErrorBaseDatos:
-        Exec("CREATE TRIGGER XML_BI_PRUEBA FOR XML BEFORE INSERT OR UPDATE AS BEGIN IF (NEW.NOMBRE = 'Explota') THEN EXCEPTION E_SII; END");
+        Exec("CREATE TRIGGER XML_BI_PRUEBA FOR XML BEFORE INSERT AS BEGIN IF (NEW.NOMBRE = 'Explota') THEN EXCEPTION E_SII; END");
         sii.Alterar(2, [](std::string body) { return body.insert(body.find("<siiR:Cabecera>"), "<Explota/>"); });
         break;
     }
