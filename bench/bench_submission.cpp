@@ -1,5 +1,7 @@
 // A 10,000-record register sheet sent to the local SII service in one request, timed in
-// parts: the database's procedures, the post, the import of the answer and the storage.
+// parts that add up to the whole: the database's procedures, the post, the import of the
+// answer (and the engine's share of it), the storage (and the evaluation inside it), and the
+// rest between them.
 #include "base/security/zvocert.h"
 #include "base/net/zvoinet.h"
 #include "platform/firebird/ibdatabase.h"
@@ -62,13 +64,16 @@ void BM_SubmissionOf10000Records(benchmark::State &state)
 
     TZvoCert cert;
     TVentanaMuda ventana;
-    double total = 0, procedimientos = 0, publicacion = 0, importacion = 0, almacenamiento = 0, servicio = 0,
-           evaluacion = 0;
+    TSiiTiempos suma;
+    double total = 0, servicio = 0;
     for (auto _ : state) {
         state.PauseTiming();
         TTestSiiService sii;  // a service that has seen none of these invoices yet
         Exec(conn, "UPDATE SII_TIPO_ENVIO SET URL_PRUEBA = '" + sii.Url("FE") + "' WHERE CODIGO = 'FE'");
         Exec(conn, "UPDATE SII_FACTURA SET ENVIADO_OK = NULL WHERE NRO_HOJA = 1");
+        // Each submission starts from a table XML that holds the answer before, collected, as
+        // a user's next submission finds it: a full read takes away what an earlier one left.
+        Exec(conn, "SELECT COUNT(*) FROM XML");
         TZvoInetDefaults d = InetDefaults();
         d.CAFile = sii.CAFile();
         SetInetDefaults(d);
@@ -87,36 +92,32 @@ void BM_SubmissionOf10000Records(benchmark::State &state)
         if (sii.Ledger().Accepted("FE").size() != 10000)
             state.SkipWithError("the service did not accept every record");
         const TSiiTiempos &t = envio.Tiempos();
-        procedimientos += t.procedimientos;
-        publicacion += t.publicacion;
-        importacion += t.importacion;
-        almacenamiento += t.almacenamiento;
+        suma.procedimientos += t.procedimientos;
+        suma.publicacion += t.publicacion;
+        suma.importacion += t.importacion;
+        suma.importacionMotor += t.importacionMotor;
+        suma.almacenamiento += t.almacenamiento;
+        suma.evaluacion += t.evaluacion;
         servicio += sii.TiempoServicio();
-        // The database's evaluation of the answer runs inside the storage step (a trigger):
-        // timed again on its own, undone, so that it counts with the procedures.
-        {
-            auto tr = std::make_shared<TIBTransaction>(conn);
-            tr->StartTransaction();
-            TIBSQL q(tr);
-            q.SetSQL("EXECUTE PROCEDURE SII_TRATAR_RESPUESTA ((SELECT MAX(ID) FROM SII_ENVIO_RESULTADO), 1, 'FE', 'A0')");
-            auto t0 = std::chrono::steady_clock::now();
-            q.ExecQuery();
-            evaluacion += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-            tr->Rollback();
-        }
         state.ResumeTiming();
     }
-    double n = static_cast<double>(state.iterations());
+    const double n = static_cast<double>(state.iterations());
+    // The four steps do not overlap: with the rest they make the whole.
+    const double resto = total - suma.procedimientos - suma.publicacion - suma.importacion - suma.almacenamiento;
     state.counters["total_s"] = total / n;
-    state.counters["procedures_s"] = procedimientos / n;
-    state.counters["post_s"] = publicacion / n;
+    state.counters["procedures_s"] = suma.procedimientos / n;
+    state.counters["post_s"] = suma.publicacion / n;
     state.counters["service_s"] = servicio / n;
-    state.counters["import_s"] = importacion / n;
-    state.counters["storage_s"] = almacenamiento / n;
-    state.counters["evaluation_s"] = evaluacion / n;
-    // The program's own share: everything but the database's procedures (those that make the
-    // requests and the one that evaluates each answer) and the service.
-    state.counters["program_share"] = (total - procedimientos - evaluacion - servicio) / total;
+    state.counters["import_s"] = suma.importacion / n;
+    state.counters["import_engine_s"] = suma.importacionMotor / n;
+    state.counters["storage_s"] = suma.almacenamiento / n;
+    state.counters["evaluation_s"] = suma.evaluacion / n;
+    state.counters["rest_s"] = resto / n;
+    // Our own code: the import's reading of the answer and making its rows ready, and the road
+    // between the steps. The engine (procedures, the import's writes, storage with the
+    // evaluation) and the post (the service and its transport) are not ours.
+    state.counters["own_share"] = (suma.importacion - suma.importacionMotor + resto) / total;
+    state.counters["post_share"] = suma.publicacion / total;
 }
 BENCHMARK(BM_SubmissionOf10000Records)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 

@@ -2,6 +2,10 @@
 // prepared INSERT loop of the same rows in one transaction on the same database, in the
 // same run. Both empty table XML first, as the import does, and both commit at the end.
 // The import's figure includes reading the XML; the bare loop gets its rows ready-made.
+// Each measured loop starts from an empty table with nothing left to collect (the rows of
+// the loop before are deleted and collected outside the time), so that neither pays for
+// the other's garbage. Back-to-back imports, where that garbage is the import's own, are
+// measured on their own. The peak memory of each is measured in a process of its own.
 #include "database/xml/xmlanswerdocument.h"
 #include "database/xml/xmlimport.h"
 
@@ -16,14 +20,17 @@
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
+#include <sys/resource.h>
 #include <unistd.h>
 #include <vector>
 
@@ -31,12 +38,12 @@ namespace {
 
 constexpr int kRecords = 10000;
 
-std::string Answer()
+std::string Answer(int records = kRecords)
 {
     std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
                       "<env:Envelope xmlns:env=\"http://schemas.xmlsoap.org/soap/envelope/\"><env:Body>"
                       "<siiR:RespuestaLRFacturasEmitidas>";
-    for (int i = 0; i < kRecords; ++i) {
+    for (int i = 0; i < records; ++i) {
         const std::string n = std::to_string(i);
         xml += "<siiR:RespuestaLinea n=\"" + n + "\"><siiR:IDFactura><sii:IDEmisorFactura><sii:NIF>B12345678</sii:NIF>"
                "</sii:IDEmisorFactura><sii:NumSerieFacturaEmisor>F-2024/" + n +
@@ -79,10 +86,10 @@ std::string XmlTableScript()
 struct Fixture {
     QTemporaryDir dir;
     std::shared_ptr<TIBDatabase> database;
-    std::string xml = Answer();
+    std::string xml;
     std::vector<TXMLNodeRow> rows;
 
-    Fixture()
+    explicit Fixture(int records = kRecords, bool withRows = true) : xml(Answer(records))
     {
         if (!std::getenv("FIREBIRD_LOCK")) {
             const std::string lock = QDir::tempPath().toStdString() + "/zovrasii-fblock-" + std::to_string(getuid());
@@ -96,11 +103,16 @@ struct Fixture {
         database->Params().Add("lc_ctype=WIN1252");
         // As the test databases: no synchronous writes, so the disk does not set the pace.
         database->Params().Add("force_write=0");
+        // ZVO_BENCH_CONFIG="GCPolicy = combined" measures the engine's default collector.
+        if (const char *config = std::getenv("ZVO_BENCH_CONFIG"))
+            database->Params().Add(std::string("config=") + config);
         database->CreateDatabase("WIN1252", 8192);
         TIBScript(database).ExecuteFile(XmlTableScript());
-        TXMLAnswerDocument document;
-        document.LoadFromBytes(xml);
-        rows = document.Rows();
+        if (withRows) {
+            TXMLAnswerDocument document;
+            document.LoadFromBytes(xml);
+            rows = document.Rows();
+        }
     }
 };
 
@@ -191,6 +203,25 @@ double Seconds(Clock::duration d)
     return std::chrono::duration<double>(d).count();
 }
 
+void Exec(Fixture &f, const std::string &sql)
+{
+    auto tr = std::make_shared<TIBTransaction>(f.database);
+    tr->StartTransaction();
+    TIBSQL q(tr);
+    q.SetParamCheck(false);
+    q.SetSQL(sql);
+    q.ExecQuery();
+    tr->Commit();
+}
+
+// Table XML empty, and the rows deleted from it collected: a full read after the delete is
+// committed meets every deleted version and takes it away.
+void Clean(Fixture &f)
+{
+    Exec(f, "delete from XML");
+    Exec(f, "select count(*) from XML");
+}
+
 // Ours and the bare loop taken turn about in each iteration, so that the load of a shared
 // machine falls on both alike; the manual time is ours.
 void BM_ImportBesideBareLoop(benchmark::State &state)
@@ -199,14 +230,17 @@ void BM_ImportBesideBareLoop(benchmark::State &state)
     double ours = 0, bare = 0;
     int written = 0;
     for (auto _ : state) {
+        Clean(f);
         auto t0 = Clock::now();
         BareOnce(f);
         auto t1 = Clock::now();
-        written = OursOnce(f);
+        Clean(f);
         auto t2 = Clock::now();
+        written = OursOnce(f);
+        auto t3 = Clock::now();
         bare += Seconds(t1 - t0);
-        ours += Seconds(t2 - t1);
-        state.SetIterationTime(Seconds(t2 - t1));
+        ours += Seconds(t3 - t2);
+        state.SetIterationTime(Seconds(t3 - t2));
     }
     if (written != static_cast<int>(f.rows.size()))
         state.SkipWithError("wrong row count");
@@ -219,11 +253,89 @@ void BM_ImportBesideBareLoop(benchmark::State &state)
 
 BENCHMARK(BM_ImportBesideBareLoop)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(6);
 
+// Three imports one after the other, as a submission of three parts makes them: each one
+// deletes the rows of the one before. The manual time is the third's.
+void BM_BackToBackImports(benchmark::State &state)
+{
+    Fixture &f = Shared();
+    double first = 0, third = 0;
+    for (auto _ : state) {
+        Clean(f);
+        double t[3];
+        for (double &each : t) {
+            auto t0 = Clock::now();
+            OursOnce(f);
+            each = Seconds(Clock::now() - t0);
+        }
+        first += t[0];
+        third += t[2];
+        state.SetIterationTime(t[2]);
+    }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["first_s"] = first / n;
+    state.counters["third_s"] = third / n;
+    state.counters["third/first"] = third / first;
+}
+
+BENCHMARK(BM_BackToBackImports)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(4);
+
+// Peak memory: this program run again for one import (or one bare loop) of Nodes nodes,
+// the two taken turn about; each child reports its peak resident size.
+double ChildPeakMb(const char *mode, int records)
+{
+    QProcess child;
+    child.start(QCoreApplication::applicationFilePath(),
+                {QString("--peak=") + mode, "--records=" + QString::number(records)});
+    if (!child.waitForFinished(-1) || child.exitCode() != 0)
+        throw std::runtime_error(std::string("peak child failed: ") + child.readAllStandardError().toStdString());
+    return std::stod(child.readAllStandardOutput().trimmed().toStdString());
+}
+
+void BM_PeakMemory(benchmark::State &state)
+{
+    const int records = static_cast<int>(state.range(0));
+    double ours = 0, bare = 0;
+    for (auto _ : state) {
+        bare += ChildPeakMb("bare", records);
+        ours += ChildPeakMb("ours", records);
+    }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["nodes"] = records * 15.0;
+    state.counters["ours_MB"] = ours / n;
+    state.counters["bare_MB"] = bare / n;
+    state.counters["ours/bare"] = ours / bare;
+}
+
+BENCHMARK(BM_PeakMemory)->Arg(66667)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+int PeakChild(const std::string &mode, int records)
+{
+    double mb = 0;
+    {
+        // The bare loop gets its rows ready-made (made from the answer, which is then let
+        // go); ours reads them from the answer alone.
+        Fixture f(records, mode == "bare");
+        if (mode == "bare") {
+            std::string().swap(f.xml);
+            BareOnce(f);
+        } else {
+            OursOnce(f);
+        }
+        struct rusage usage;
+        getrusage(RUSAGE_SELF, &usage);
+        mb = static_cast<double>(usage.ru_maxrss) / 1024.0;
+    }
+    std::printf("%.1f\n", mb);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    if (argc >= 3 && std::strncmp(argv[1], "--peak=", 7) == 0 && std::strncmp(argv[2], "--records=", 10) == 0)
+        return PeakChild(argv[1] + 7, std::atoi(argv[2] + 10));
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

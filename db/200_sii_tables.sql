@@ -395,8 +395,10 @@ CREATE TABLE SII_ENVIO_RESULTADO (
   TIPO_COMUNICACION CHAR(2),
   FECHA_ENVIO TIMESTAMP DEFAULT CURRENT_TIMESTAMP,
   ESTADO_ENVIO VARCHAR(30),
-  XML_ENVIO BLOB SUB_TYPE TEXT,
-  XML_RESPUESTA BLOB SUB_TYPE TEXT,
+  -- What was sent and what was answered, byte for byte (UTF-8 as it travelled): binary, so
+  -- that no connection's code page converts or refuses a character of them.
+  XML_ENVIO BLOB SUB_TYPE BINARY,
+  XML_RESPUESTA BLOB SUB_TYPE BINARY,
   DESC_ESTADO VARCHAR(100),
   USUARIO_CREA VARCHAR(31),
   FECHA_CREA TIMESTAMP,
@@ -412,6 +414,13 @@ CREATE TABLE SII_HOJA_BLOQUEO (
   NRO_HOJA INTEGER NOT NULL PRIMARY KEY,
   FECHA TIMESTAMP DEFAULT CURRENT_TIMESTAMP
 );
+
+-- A new answer was imported into table XML on this connection and is not evaluated yet. A
+-- table and not a context variable: a failed import goes back to its savepoint, and the
+-- mark written with its first node goes back with it.
+CREATE GLOBAL TEMPORARY TABLE SII_XML_NUEVO (
+  MARCA CHAR(1) NOT NULL
+) ON COMMIT PRESERVE ROWS;
 
 CREATE EXCEPTION E_SII 'Error en los datos SII.';
 CREATE EXCEPTION E_SII_HOJA_BLOQUEADA 'La hoja ya se está enviando o consultando desde otro puesto.';

@@ -141,12 +141,15 @@ BEGIN
 END^
 
 -- A new answer in table XML: only then is there something to evaluate (an answer the import
--- could not read leaves the previous one there).
+-- could not read leaves the previous one there, and takes this mark back with its rows).
 CREATE TRIGGER XML_AI_SII FOR XML ACTIVE AFTER INSERT POSITION 0
 AS
 BEGIN
   IF (NEW.ID = 0) THEN
-    RDB$SET_CONTEXT('USER_SESSION', 'SII_XML_NUEVO', 'S');
+  BEGIN
+    DELETE FROM SII_XML_NUEVO;
+    INSERT INTO SII_XML_NUEVO (MARCA) VALUES ('S');
+  END
 END^
 
 -- Each stored answer is evaluated as it arrives; the answer's state goes with its row.
@@ -156,12 +159,12 @@ BEGIN
   IF (NEW.XML_RESPUESTA IS NOT NULL AND NEW.DESC_ESTADO IS DISTINCT FROM 'BLOQUEO'
       AND (INSERTING OR OLD.XML_RESPUESTA IS NULL)) THEN
   BEGIN
-    IF (RDB$GET_CONTEXT('USER_SESSION', 'SII_XML_NUEVO') = 'S') THEN
+    IF (EXISTS (SELECT 1 FROM SII_XML_NUEVO)) THEN
       EXECUTE PROCEDURE SII_TRATAR_RESPUESTA (NEW.ID, NEW.NRO_HOJA, NEW.TIPO_ENVIO, NEW.TIPO_COMUNICACION)
         RETURNING_VALUES NEW.ESTADO_ENVIO;
     ELSE
       NEW.ESTADO_ENVIO = 'Ilegible';
-    RDB$SET_CONTEXT('USER_SESSION', 'SII_XML_NUEVO', NULL);
+    DELETE FROM SII_XML_NUEVO;
   END
 END^
 

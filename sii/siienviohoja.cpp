@@ -6,6 +6,7 @@
 #include "base/security/zvocert.h"
 #include "base/core/zvoexception.h"
 #include "base/net/zvoinet.h"
+#include "base/text/strutils.h"
 #include "database/access/procedurerunner.h"
 #include "database/xml/xmlimport.h"
 #include "platform/firebird/ibdatabase.h"
@@ -58,6 +59,16 @@ std::string XmlEscape(const std::string &s)
     return o;
 }
 
+// Two error texts told together, the earlier first.
+std::string Juntar(const std::string &primero, const std::string &segundo)
+{
+    if (primero.empty())
+        return segundo;
+    if (segundo.empty())
+        return primero;
+    return primero + (primero.back() == '.' ? " " : ". ") + segundo;
+}
+
 // The separate read-write transaction of a submission: read committed, record versions, no wait.
 std::shared_ptr<TIBTransaction> NuevaTransaccion(const std::shared_ptr<TIBDatabase> &db)
 {
@@ -90,11 +101,17 @@ public:
     ~TTransaccionPrestada()
     {
         try {
-            if (started_ && tr_->InTransaction())
-                tr_->Commit();
+            Terminar();
         } catch (const std::exception &e) {
             TraceSafe(tlError, std::string("TSiiEnvioHoja: ") + e.what());
         }
+    }
+    // Commits it now when it was started here.
+    void Terminar()
+    {
+        if (started_ && tr_->InTransaction())
+            tr_->Commit();
+        started_ = false;
     }
     TTransaccionPrestada(const TTransaccionPrestada &) = delete;
     TTransaccionPrestada &operator=(const TTransaccionPrestada &) = delete;
@@ -222,7 +239,8 @@ void TSiiEnvioHoja::Estado(const std::string &texto, bool caja)
         ventana_.MostrarEstadoEnvio(texto);
 }
 
-bool TSiiEnvioHoja::Publicar(const std::string &url, const std::string &peticion, std::string &respuesta)
+bool TSiiEnvioHoja::Publicar(const std::string &url, const std::string &peticion, std::string &respuesta,
+                             std::string &estado, std::string &tipo)
 {
     TZvoInetParams params;
     params.URL = url;
@@ -235,18 +253,28 @@ bool TSiiEnvioHoja::Publicar(const std::string &url, const std::string &peticion
     params.ResponseBody = &out;
     bool ok = GetInetResource(&params);
     respuesta = out.str();
+    estado = params.ResultCode;
+    tipo.clear();
+    for (int i = 0; i < params.ResponseHeaders.Count(); ++i) {
+        const std::string linea = params.ResponseHeaders[i];
+        if (Lower(linea).rfind("content-type:", 0) == 0)
+            tipo = Trim(linea.substr(13));
+    }
     return ok;
 }
 
 std::string TSiiEnvioHoja::Importar(const std::shared_ptr<TIBTransaction> &transaction, const std::string &respuesta)
 {
-    QByteArray bytes = QByteArray::fromStdString(respuesta);
+    QByteArray bytes = QByteArray::fromRawData(respuesta.data(), static_cast<qsizetype>(respuesta.size()));
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::ReadOnly);
     try {
-        ImportXMLStream(transaction, &buffer, [this](int kind, const std::string &text, const std::string &value) {
-            ProgresoImportacion(kind, text, value);
-        });
+        TXMLImportStats stats;
+        ImportXMLStream(
+            transaction, &buffer,
+            [this](int kind, const std::string &text, const std::string &value) { ProgresoImportacion(kind, text, value); },
+            &stats);
+        tiempos_.importacionMotor += stats.EngineSeconds;
     } catch (const std::exception &e) {
         return e.what();
     }
@@ -267,13 +295,34 @@ void TSiiEnvioHoja::GuardarHtml(const std::string &respuesta)
     ventana_.AbrirFichero(name);
 }
 
-std::string TSiiEnvioHoja::Intercambiar(const std::string &url, const std::string &peticion, std::string &respuesta,
-                                        bool &contestado)
+bool TSiiEnvioHoja::EsPaginaHtml(const std::string &tipoContenido, const std::string &cuerpo)
 {
+    const std::string tipo = Lower(tipoContenido);
+    if (tipo.find("text/html") != std::string::npos || tipo.find("application/xhtml") != std::string::npos)
+        return true;
+    size_t p = cuerpo.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
+    while (p < cuerpo.size() && std::isspace(static_cast<unsigned char>(cuerpo[p])))
+        ++p;
+    const std::string inicio = Lower(cuerpo.substr(p, 15));
+    const auto etiqueta = [&](const std::string &nombre) {
+        if (inicio.compare(0, nombre.size(), nombre) != 0)
+            return false;
+        // The name ends there: "<htmlx>" is an element of another name.
+        return inicio.size() == nombre.size() || inicio[nombre.size()] == '>' ||
+               std::isspace(static_cast<unsigned char>(inicio[nombre.size()]));
+    };
+    return etiqueta("<!doctype html") || etiqueta("<html");
+}
+
+std::string TSiiEnvioHoja::Intercambiar(const std::string &url, const std::string &peticion, std::string &respuesta,
+                                        bool &contestado, bool &html)
+{
+    html = false;
     try {
         bool ok = false;
+        std::string estado, tipo;
         try {
-            ok = Publicar(url, peticion, respuesta);
+            ok = Publicar(url, peticion, respuesta, estado, tipo);
         } catch (...) {
             respuesta.clear();  // a body cut short by a transport failure is no answer
             throw;
@@ -281,14 +330,16 @@ std::string TSiiEnvioHoja::Intercambiar(const std::string &url, const std::strin
         if (!ok) {
             if (respuesta.empty())
                 throw EZvoError("No se puede conectar con el servicio web en " + url);
-            // The service answered with another status: its own body (its SOAP Fault) is
-            // the answer that is stored and imported.
-            return "No se puede conectar con el servicio web en " + url;
+            // The service answered with another status: its own body (its SOAP Fault, or the
+            // page of a server in between) is the answer that is stored and imported.
+            html = EsPaginaHtml(tipo, respuesta);
+            return "No se puede conectar con el servicio web en " + url + " (HTTP " + estado + ")";
         }
         if (respuesta.empty())
             throw EZvoError("Contestación del servicio web vacía.");
         Trace(tlTrace, "...contestación del servicio web: Tamaño " + std::to_string(respuesta.size()));
         contestado = true;
+        html = EsPaginaHtml(tipo, respuesta);
         return {};
     } catch (const std::exception &e) {
         respuesta = SoapFault(e.what());
@@ -427,20 +478,20 @@ void TSiiEnvioHoja::Enviar(const TSiiHoja &hoja)
                             throw EZvoError("El tipo de envío " + tipo.tipoEnvio + " no tiene ninguna url asignado.");
                         Trace(tlTrace, "...envío fichero nº " + cont + " hasta la línea " +
                                            (nroLinea.IsEmptyOrNull() ? std::string("-1") : nroLinea.AsString()) + "...");
-                        PrepararFila(partes, guardar, hoja.NroHoja, tipo, peticion);
-                        Trace(tlTrace, "...tamaño del envío: " + std::to_string(peticion.size()));
                         {
                             TCronometro t(tiempos_.almacenamiento);
+                            PrepararFila(partes, guardar, hoja.NroHoja, tipo, peticion);
+                            Trace(tlTrace, "...tamaño del envío: " + std::to_string(peticion.size()));
                             guardar.ExecQuery();
                         }
 
                         Estado("Enviar xml " + cont + "...", true);
                         publicado = true;
-                        bool contestado = false;
+                        bool contestado = false, html = false;
                         std::string error;
                         {
                             TCronometro t(tiempos_.publicacion);
-                            error = Intercambiar(tipo.url, peticion, respuesta, contestado);
+                            error = Intercambiar(tipo.url, peticion, respuesta, contestado, html);
                         }
 
                         // What was posted is stored whatever comes now, an interruption included.
@@ -456,10 +507,13 @@ void TSiiEnvioHoja::Enviar(const TSiiHoja &hoja)
                             TCronometro t(tiempos_.importacion);
                             importError = Importar(tr, respuesta);
                         }
-                        if (!importError.empty())
-                            error = importError;
+                        const std::string errorTransporte = error;
+                        error = Juntar(error, importError);
 
-                        guardar.ParamByName("XML_RESPUESTA").SetAsString(respuesta);
+                        {
+                            TCronometro t(tiempos_.almacenamiento);
+                            guardar.ParamByName("XML_RESPUESTA").SetAsString(respuesta);
+                        }
                         ventana_.SetTextoEstado("Analizar xml " + cont + "...");
                         ventana_.MostrarEstadoEnvio("Tratar resultado del xml " + cont + "...");
                         ventana_.ProcesarMensajes();
@@ -470,7 +524,10 @@ void TSiiEnvioHoja::Enviar(const TSiiHoja &hoja)
                             guardar.ParamByName("DESC_ESTADO").Clear();
                         {
                             TCronometro t(tiempos_.almacenamiento);
-                            guardar.ExecQuery();
+                            {
+                                TCronometro e(tiempos_.evaluacion);
+                                guardar.ExecQuery();
+                            }
                             Trace(tlTrace, "...tratados...");
                             tr->Commit();
                             tr->StartTransaction();
@@ -479,10 +536,11 @@ void TSiiEnvioHoja::Enviar(const TSiiHoja &hoja)
                         publicado = false;
 
                         if (!error.empty()) {
-                            if (Lower(error).find("unknown encoding") != std::string::npos &&
-                                respuesta.compare(0, 14, "<!DOCTYPE HTML") == 0) {
+                            // A page of a server in between (the service's own, or a proxy's)
+                            // is for a browser; what the transport said stays in the message.
+                            if (!importError.empty() && html) {
                                 GuardarHtml(respuesta);
-                                error = "Mire por favor el mensaje mostrador en su explorador";
+                                error = Juntar(errorTransporte, "Mire por favor el mensaje mostrador en su explorador");
                             }
                             throw EZvoError(error);
                         }
@@ -604,9 +662,8 @@ void TSiiEnvioHoja::Consultar(const TSiiHoja &hoja)
     bool contestado = false;   // the service answered at least once
     ConFin(hoja, recibido, [&] {
         auto db = formTransaction_->DefaultDatabase();
-        bool formActiva = formTransaction_->InTransaction();
-        if (!formActiva)
-            formTransaction_->StartTransaction();
+        // Ended here when this query started it, also when the lock is refused.
+        TTransaccionPrestada form(formTransaction_);
         TIBSQL genXml(db, formTransaction_);
         auto tr = NuevaTransaccion(db);
         TIBSQL guardar(db, tr), aux(db, tr);
@@ -675,7 +732,8 @@ void TSiiEnvioHoja::Consultar(const TSiiHoja &hoja)
                                 ventana_.ProcesarMensajes();
                                 publicado = true;
                                 std::string respuesta;
-                                std::string error = Intercambiar(tipo.url, peticion, respuesta, contestado);
+                                bool html = false;
+                                std::string error = Intercambiar(tipo.url, peticion, respuesta, contestado, html);
 
                                 Trace(tlTrace, "...importar datos xml...");
                                 try {
@@ -683,9 +741,7 @@ void TSiiEnvioHoja::Consultar(const TSiiHoja &hoja)
                                 } catch (const std::exception &e) {
                                     error = e.what();  // stored first, told after
                                 }
-                                std::string importError = Importar(tr, respuesta);
-                                if (!importError.empty())
-                                    error = importError;
+                                error = Juntar(error, Importar(tr, respuesta));
 
                                 guardar.ParamByName("XML_RESPUESTA").SetAsString(respuesta);
                                 ventana_.SetTextoEstado("Analizar xml " + cont + "...");
@@ -739,8 +795,7 @@ void TSiiEnvioHoja::Consultar(const TSiiHoja &hoja)
         // The first-page statement ran on the window's transaction: it is ended when this
         // query started it.
         try {
-            if (!formActiva && formTransaction_->InTransaction())
-                formTransaction_->Commit();
+            form.Terminar();
         } catch (...) {
             if (!failure)
                 failure = std::current_exception();

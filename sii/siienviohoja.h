@@ -11,12 +11,17 @@ class TIBSQL;
 class TIBTransaction;
 class TZvoCert;
 
-// Where the time of the last submission went, in seconds (for measurements).
+// Where the time of the last submission went, in seconds (for measurements). The first four
+// do not overlap; what they leave of the whole is the road's own work between them.
 struct TSiiTiempos {
     double procedimientos = 0;  // SII_GEN_XML and SII_GEN_XML_FICH
     double publicacion = 0;     // posting and waiting for the answer
     double importacion = 0;     // the answer into table XML
     double almacenamiento = 0;  // storing request and answer, with the database's evaluation, and commits
+    // Parts of the above: the engine's calls of the import, and the storage of the answer, in
+    // which the database evaluates it.
+    double importacionMotor = 0;
+    double evaluacion = 0;
 };
 
 // The sheet as the register-sheet window shows it.
@@ -68,6 +73,9 @@ public:
     // A file-name part made safe from database values: separators, reserved and control
     // characters become "_", and ".." cannot climb out of the folder.
     static std::string NombreFicheroSeguro(const std::string &part);
+    // An HTML page, by its content type or, any letter case, by "<!doctype html" or "<html"
+    // after leading blanks.
+    static bool EsPaginaHtml(const std::string &tipoContenido, const std::string &cuerpo);
 
 private:
     class TOcupado;
@@ -75,7 +83,9 @@ private:
 
     // Posts a request; False when the service answered with a status other than 200 (its body
     // stays in Respuesta); transport failures raise.
-    bool Publicar(const std::string &url, const std::string &peticion, std::string &respuesta);
+    // Estado and Tipo get the answer's status and content type.
+    bool Publicar(const std::string &url, const std::string &peticion, std::string &respuesta, std::string &estado,
+                  std::string &tipo);
     // Imports an answer into table XML; returns the error text, empty when it went well.
     std::string Importar(const std::shared_ptr<TIBTransaction> &transaction, const std::string &respuesta);
     void Estado(const std::string &texto, bool caja);
@@ -86,7 +96,9 @@ private:
     // Posts a request and leaves the answer in Respuesta: the service's body, or a SOAP Fault
     // standing for a transport failure. Returns the error text, empty when it went well;
     // Contestado becomes true when the service answered with status 200 and a body.
-    std::string Intercambiar(const std::string &url, const std::string &peticion, std::string &respuesta, bool &contestado);
+    // Html becomes true when the answer is a web page (by its content type or its start).
+    std::string Intercambiar(const std::string &url, const std::string &peticion, std::string &respuesta, bool &contestado,
+                             bool &html);
     void GuardarHtml(const std::string &respuesta);
     // Takes a new ID and prepares the row that stores a request (its answer still NULL).
     static void PrepararFila(TIBSQL &ids, TIBSQL &guardar, int nroHoja, const TTipo &tipo, const std::string &peticion);

@@ -247,8 +247,8 @@ bool TlsAlert(const char *errbuf)
 }
 
 // A client certificate as PEM for curl. Reading a store means decoding every PKCS#12 file in
-// it, far dearer than the post itself; the result is kept for a minute while the files it came
-// from (names, sizes, times) stay as they were.
+// it, far dearer than the post itself; the result is kept for a minute while the store folder
+// and the file it came from stay as they were.
 struct ClientCert {
     bool found = false;
     std::string certPem;  // the certificate and its chain
@@ -260,6 +260,7 @@ struct CachedCert {
     std::string fingerprint;
     std::chrono::steady_clock::time_point loaded;
     ClientCert cert;
+    std::string file, fileFingerprint;  // the store's file the certificate came from
 };
 
 std::string FileFingerprint(const std::string &file)
@@ -271,20 +272,17 @@ std::string FileFingerprint(const std::string &file)
            std::to_string(st.st_mtim.tv_nsec) + "|" + std::to_string(st.st_ino) + "\n";
 }
 
+// A folder changes its times when a file is added, removed or renamed in it; the file a
+// certificate came from is watched on its own. Listing the folder and looking at every file
+// on each post cost a fifth of a post, and more with every certificate a user keeps.
 std::string FolderFingerprint(const std::string &folder)
 {
-    std::vector<std::string> files;
-    if (DIR *d = ::opendir(folder.c_str())) {
-        while (dirent *e = ::readdir(d))
-            if (e->d_name[0] != '.')
-                files.push_back(folder + "/" + e->d_name);
-        ::closedir(d);
-    }
-    std::sort(files.begin(), files.end());
-    std::string fp = FileFingerprint(folder);
-    for (const auto &f : files)
-        fp += FileFingerprint(f);
-    return fp;
+    struct stat st;
+    if (::stat(folder.c_str(), &st) != 0)
+        return "-";
+    return folder + "|" + std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec) + "|" +
+           std::to_string(st.st_ctim.tv_sec) + "." + std::to_string(st.st_ctim.tv_nsec) + "|" +
+           std::to_string(st.st_ino) + "\n";
 }
 
 ClientCert FindClientCert(const TZvoCert &c)
@@ -307,15 +305,24 @@ ClientCert FindClientCert(const TZvoCert &c)
     {
         std::lock_guard<std::mutex> g(lock);
         for (const auto &e : cache)
-            if (e.key == key && e.fingerprint == fingerprint && now - e.loaded < std::chrono::seconds(60))
+            if (e.key == key && e.fingerprint == fingerprint && now - e.loaded < std::chrono::seconds(60) &&
+                (e.file.empty() || e.fileFingerprint == FileFingerprint(e.file)))
                 return e.cert;
     }
     TZvoCertContextPtr ctx;
     if (!c.AliasName().empty()) {
         ctx = GetCertificateByName(c.AliasName(), "MY", c.Password());
-        if (!ctx)
+        if (!ctx) {
+            // A file the password does not open hides what it holds: say so, and which file.
+            std::string locked;
+            for (const std::string &f : GetCertificateFilesRefusingPassword("MY", c.Password()))
+                locked += (locked.empty() ? "" : ", ") + f;
+            if (!locked.empty())
+                throw EZvoError("GetInetResourceWIN - No se puede abrir el certificado " + c.AliasName() +
+                                ": la contraseña no es correcta para " + locked + ".");
             throw EZvoError("GetInetResourceWIN - No se puede encontrar el certificado " + c.AliasName() +
                             " en este ordenador.");
+        }
     } else {
         ctx = GetCertificateFromFile(c.FileName(), c.Password());
         if (!ctx)
@@ -330,7 +337,10 @@ ClientCert FindClientCert(const TZvoCert &c)
                 cache.end());
     if (cache.size() >= 8)
         cache.erase(cache.begin());
-    cache.push_back({key, fingerprint, now, out});
+    // From the store: the file it came from is watched too (rewritten in place, the folder's
+    // times stay as they were).
+    std::string file = c.AliasName().empty() ? std::string() : ctx->FileName;
+    cache.push_back({key, fingerprint, now, out, file, file.empty() ? std::string() : FileFingerprint(file)});
     return out;
 }
 

@@ -149,6 +149,56 @@ bool IsStoreFile(const std::string &name)
     return e == ".p12" || e == ".pfx" || e == ".pem";
 }
 
+// The certificate files of a folder, in store order.
+std::vector<std::string> StoreFiles(const std::string &folder, DIR *dir)
+{
+    std::vector<std::string> names;
+    while (dirent *e = readdir(dir)) {
+        std::string n = e->d_name;
+        if (n != "." && n != ".." && IsStoreFile(n))
+            names.push_back(n);
+    }
+    std::sort(names.begin(), names.end());
+    std::vector<std::string> paths;
+    for (const std::string &n : names) {
+        std::string path = folder + "/" + n;
+        struct stat st;
+        if (stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+            paths.push_back(path);
+    }
+    return paths;
+}
+
+// True when the bytes are a protected certificate that Password does not open (and neither
+// does no password, which a file without one takes whatever the options carry).
+bool PasswordRefused(const std::string &bytes, const std::string &password)
+{
+    bool refused = false;
+    if (bytes.find("-----BEGIN") != std::string::npos) {
+        if (bytes.find("ENCRYPTED") == std::string::npos)
+            return false;
+        std::string pw = password;
+        BIO *b = BIO_new_mem_buf(bytes.data(), static_cast<int>(bytes.size()));
+        EVP_PKEY *k = PEM_read_bio_PrivateKey(b, nullptr, PemPassword, &pw);
+        BIO_free(b);
+        refused = !k;
+        EVP_PKEY_free(k);
+    } else {
+        const unsigned char *p = reinterpret_cast<const unsigned char *>(bytes.data());
+        PKCS12 *p12 = bytes.empty() ? nullptr : d2i_PKCS12(nullptr, &p, static_cast<long>(bytes.size()));
+        if (!p12)
+            return false;
+        if (PKCS12_mac_present(p12)) {
+            const bool opens = (!password.empty() && PKCS12_verify_mac(p12, password.c_str(), -1) == 1) ||
+                               PKCS12_verify_mac(p12, nullptr, 0) == 1 || PKCS12_verify_mac(p12, "", 0) == 1;
+            refused = !opens;
+        }
+        PKCS12_free(p12);
+    }
+    ERR_clear_error();
+    return refused;
+}
+
 struct StoreScan {
     std::vector<TZvoCertContextPtr> certs;
     std::vector<std::string> unreadable;  // "file: reason"
@@ -163,20 +213,10 @@ StoreScan ScanStore(const std::string &routine, const std::string &storeName, co
     if (!dir)
         throw EZvoError(routine + " - No se puede abrir el almacén de certificados " + storeName + " (" + folder +
                         "): " + std::strerror(folder.empty() ? ENOENT : errno));
-    std::vector<std::string> names;
-    while (dirent *e = readdir(dir)) {
-        std::string n = e->d_name;
-        if (n != "." && n != ".." && IsStoreFile(n))
-            names.push_back(n);
-    }
+    const std::vector<std::string> paths = StoreFiles(folder, dir);
     closedir(dir);
-    std::sort(names.begin(), names.end());
     StoreScan scan;
-    for (const std::string &n : names) {
-        std::string path = folder + "/" + n;
-        struct stat st;
-        if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
-            continue;
+    for (const std::string &path : paths) {
         try {
             scan.certs.push_back(GetCertificateFromFile(path, password));
         } catch (const std::exception &e) {
@@ -407,6 +447,23 @@ void GetCertificateNames(TStringList *list, const std::string &storeName, bool w
         cert->Params().Add("SERIAL_NUMBER=" + SerialHex(c->Cert.get()));
         list->AddObject(c->FriendlyName, cert);
     }
+}
+
+std::vector<std::string> GetCertificateFilesRefusingPassword(const std::string &storeName, const std::string &password)
+{
+    std::vector<std::string> refused;
+    std::string folder = CertStoreFolder(storeName);
+    DIR *dir = folder.empty() ? nullptr : opendir(folder.c_str());
+    if (!dir)
+        return refused;
+    const std::vector<std::string> paths = StoreFiles(folder, dir);
+    closedir(dir);
+    for (const std::string &path : paths) {
+        std::string bytes, error;
+        if (ReadWholeFile(path, bytes, error) && PasswordRefused(bytes, password))
+            refused.push_back(path);
+    }
+    return refused;
 }
 
 bool GetCertificatePFX(TZvoCertData &data, const std::string &alias, const std::string &storeName,

@@ -130,6 +130,10 @@ void GetCertificateNames(TStringList *list, const std::string &storeName, bool w
 // Data.Value (no password); true on success, every failure raises.
 bool GetCertificatePFX(TZvoCertData &data, const std::string &alias, const std::string &storeName,
                        const std::string &password = {});
+// The files of the store that Password does not open (a wrong one, or none for a file that
+// needs one), so that a certificate not found can be told apart from one locked away.
+std::vector<std::string> GetCertificateFilesRefusingPassword(const std::string &storeName,
+                                                             const std::string &password = {});
 // Reads a PKCS#12 or PEM file given directly.
 TZvoCertContextPtr GetCertificateFromFile(const std::string &fileName, const std::string &password);
 // The same from bytes in memory; Origin names them in errors.

@@ -1,5 +1,6 @@
 #include "database/xml/xmlanswerdocument.h"
 
+#include <QBuffer>
 #include <QIODevice>
 #include <QXmlStreamReader>
 
@@ -74,14 +75,25 @@ bool TXMLAnswerDocument::LoadFromDevice(QIODevice &device)
 {
     if (!device.isSequential())
         device.seek(0);
-    const QByteArray bytes = device.readAll();
-    return LoadFromBytes(std::string(bytes.constData(), static_cast<size_t>(bytes.size())));
+    // Read from the device as the reader goes, a piece at a time: a copy of the whole answer
+    // (or the whole answer decoded at once) would hold it in memory twice or three times over.
+    const QByteArray head = device.peek(4);
+    QXmlStreamReader reader(&device);
+    return Load(reader, std::string(head.constData(), static_cast<size_t>(head.size())));
 }
 
 bool TXMLAnswerDocument::LoadFromBytes(const std::string &data)
 {
+    QByteArray bytes = QByteArray::fromRawData(data.data(), static_cast<qsizetype>(data.size()));
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    return LoadFromDevice(buffer);
+}
+
+bool TXMLAnswerDocument::Load(QXmlStreamReader &reader, const std::string &head)
+{
     rows_.clear();
-    if (!KnownEncodingStart(data))
+    if (!KnownEncodingStart(head))
         Report(TXMLSeverity::Warn, "unknown encoding");  // read on as UTF-8
 
     struct OpenElement {
@@ -90,7 +102,6 @@ bool TXMLAnswerDocument::LoadFromBytes(const std::string &data)
         bool textOpen;  // that text may still go on (split by the reader)
     };
     std::vector<OpenElement> open;
-    QXmlStreamReader reader(QByteArray::fromRawData(data.data(), static_cast<qsizetype>(data.size())));
     // Prefixes are kept as written; undeclared ones are no error, as in the answers we get.
     reader.setNamespaceProcessing(false);
 

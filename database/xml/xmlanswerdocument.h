@@ -5,6 +5,7 @@
 #include <vector>
 
 class QIODevice;
+class QXmlStreamReader;
 
 // Severity of a reader message; the names in the messages are "info", "hint", "warn", "fail".
 enum class TXMLSeverity { Info, Hint, Warn, Fail };
@@ -48,9 +49,11 @@ public:
     // False when the input held no document element.
     bool HasDocumentElement() const { return !rows_.empty(); }
     const std::vector<TXMLNodeRow> &Rows() const { return rows_; }
+    std::vector<TXMLNodeRow> &MutableRows() { return rows_; }
     void Clear() { rows_.clear(); }
 
 private:
+    bool Load(QXmlStreamReader &reader, const std::string &head);
     void Report(TXMLSeverity severity, const std::string &message);
     std::vector<TXMLNodeRow> rows_;
 };

@@ -99,11 +99,13 @@ void AppendUtf8(std::string &out, unsigned code)
 }
 
 // Runs iconv over the whole text; false when it stopped at an input it cannot take, with
-// the offset of that input.
-bool RunIconv(iconv_t cd, const std::string &in, std::string &out, size_t &failedAt)
+// the offset of that input. ToSys: the output may grow (a byte can become three), else it
+// never outgrows the UTF-8 input; a wrong guess only costs a regrowth, while a generous one
+// costs zero-filling a buffer several times the size of a request on every conversion.
+bool RunIconv(iconv_t cd, const std::string &in, std::string &out, size_t &failedAt, bool toSys = true)
 {
     iconv(cd, nullptr, nullptr, nullptr, nullptr);
-    out.resize(in.size() * 4 + 16);
+    out.resize(toSys ? in.size() * 2 + 16 : in.size() + 16);
     char *src = const_cast<char *>(in.data());
     size_t srcLeft = in.size();
     char *dst = out.data();
@@ -240,7 +242,7 @@ std::string CodePageFromSys(const std::string &text, uint16_t codePage)
         return text;
     std::string out;
     size_t failedAt = 0;
-    if (RunIconv(Converter(codePage, false), text, out, failedAt))
+    if (RunIconv(Converter(codePage, false), text, out, failedAt, false))
         return out;
     // Show the text around the character, cut at whole characters.
     size_t from = failedAt > 12 ? failedAt - 12 : 0;
@@ -251,4 +253,36 @@ std::string CodePageFromSys(const std::string &text, uint16_t codePage)
         ++to;
     throw EConvertError("El texto \"" + text.substr(from, to - from) + "\" tiene caracteres que el código de página " +
                         std::to_string(codePage) + " no puede representar");
+}
+
+std::string CodePageFit(const std::string &text, uint16_t codePage, size_t &replaced)
+{
+    replaced = 0;
+    if (codePage == CP_NONE || codePage == CP_UTF8 || IsAscii(text))
+        return text;
+    iconv_t cd = Converter(codePage, false);
+    std::string result, converted;
+    size_t pos = 0;
+    while (pos < text.size()) {
+        size_t failedAt = 0;
+        const std::string rest = text.substr(pos);
+        if (RunIconv(cd, rest, converted, failedAt, false)) {
+            result += rest;
+            break;
+        }
+        // The text up to the character stays as it was (UTF-8); the character becomes "?".
+        result.append(rest, 0, failedAt);
+        result += '?';
+        ++replaced;
+        size_t length = 1;
+        const unsigned char lead = static_cast<unsigned char>(rest[failedAt]);
+        if (lead >= 0xF0)
+            length = 4;
+        else if (lead >= 0xE0)
+            length = 3;
+        else if (lead >= 0xC0)
+            length = 2;
+        pos += failedAt + std::min(length, rest.size() - failedAt);
+    }
+    return result;
 }

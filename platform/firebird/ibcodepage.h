@@ -21,3 +21,6 @@ std::string CodePageToSys(const char *data, size_t length, uint16_t codePage);
 // UTF-8 -> client code page. Raises EConvertError when the text is not valid UTF-8 or holds a
 // character the code page cannot represent.
 std::string CodePageFromSys(const std::string &text, uint16_t codePage);
+// The UTF-8 text with every character that the code page cannot represent replaced by "?";
+// Replaced gets how many were. NONE and UTF8 hold everything.
+std::string CodePageFit(const std::string &text, uint16_t codePage, size_t &replaced);

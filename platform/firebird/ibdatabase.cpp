@@ -122,6 +122,7 @@ std::vector<uint8_t> TIBDatabase::BuildDpb(const TStringList &params, bool creat
 {
     std::vector<uint8_t> dpb{isc_dpb_version1};
     std::string lcCtype;
+    bool config = false;
     for (int i = 0; i < params.Count(); ++i) {
         std::string name = LowerAscii(params.Names(i));
         std::string value = params.ValueFromIndex(i);
@@ -143,9 +144,19 @@ std::vector<uint8_t> TIBDatabase::BuildDpb(const TStringList &params, bool creat
             AddDpbInt(dpb, isc_dpb_num_buffers, static_cast<uint32_t>(std::stoul(value)));
         else if (name == "connect_timeout")
             AddDpbInt(dpb, isc_dpb_connect_timeout, static_cast<uint32_t>(std::stoul(value)));
+        else if (name == "config") {
+            AddDpbString(dpb, isc_dpb_config, value);
+            config = true;
+        }
         else
             IBClientError("Unknown connection parameter \"" + params.Strings(i) + "\"");
     }
+    // The embedded engine runs inside this program, whose one thread does the database work:
+    // old versions are collected by whoever meets them, not by a thread of the engine that
+    // competes with that work (a background collector made each import that replaced the
+    // rows of the one before several times slower). A server follows its own configuration.
+    if (!config && !databaseName_.empty() && databaseName_[0] == '/')
+        AddDpbString(dpb, isc_dpb_config, "GCPolicy = cooperative");
     AddDpbString(dpb, isc_dpb_lc_ctype, CharSetOfCodePage(codePage_, lcCtype));
     dpb.push_back(isc_dpb_utf8_filename);
     dpb.push_back(0);

@@ -14,7 +14,10 @@ class TIBSQL;
 // host:path (or host/port:path) goes to a server. Params holds name=value lines:
 // user_name, password, lc_ctype, sql_role_name ("role_name" means the same), force_write
 // (0 or 1, the database's forced writes), num_buffers (page cache of this attachment),
-// connect_timeout (seconds). lc_ctype sets
+// connect_timeout (seconds), config (firebird.conf lines for this attachment; the embedded
+// engine takes a database's settings from the first attachment of the process, and a local
+// path gets "GCPolicy = cooperative" when none is given; a server keeps its own, set for a
+// database in its databases.conf). lc_ctype sets
 // the client code page every text crossing the client library is converted with.
 // Held by std::shared_ptr: transactions and statements keep their database alive.
 class TIBDatabase : public std::enable_shared_from_this<TIBDatabase> {

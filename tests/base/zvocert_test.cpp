@@ -196,6 +196,16 @@ TEST_F(CertStoreTest, BadFilesNameTheFile)
     EXPECT_TRUE(GetCertificateByName("ACME", "MY"));
 }
 
+TEST_F(CertStoreTest, FilesThePasswordDoesNotOpenAreNamed)
+{
+    ca_->IssueClient("Pem Cifrado").WriteCertAndKeyPem(Path("06_cifrado.pem"), "clave");
+    using V = std::vector<std::string>;
+    EXPECT_EQ(GetCertificateFilesRefusingPassword("MY"), (V{Path("02_acme.pfx"), Path("06_cifrado.pem")}));
+    EXPECT_EQ(GetCertificateFilesRefusingPassword("MY", "otra"), (V{Path("02_acme.pfx"), Path("06_cifrado.pem")}));
+    EXPECT_EQ(GetCertificateFilesRefusingPassword("MY", "secreto"), V{Path("06_cifrado.pem")});
+    EXPECT_EQ(GetCertificateFilesRefusingPassword("MY", "clave"), V{Path("02_acme.pfx")});
+}
+
 TEST_F(CertStoreTest, CertificateWithoutKeyIsListedButNotExported)
 {
     ca_->IssueClient("Solo Certificado").WriteCertPem(Path("07_solo.pem"));

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
 
 #include <arpa/inet.h>
 #include <netdb.h>
@@ -18,6 +19,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <fstream>
 #include <sstream>
 
 using testsrv::TAction;
@@ -358,6 +360,48 @@ TEST_F(InetTest, UnknownAliasFailsBeforeAnyConnection)
     p.Certificate->SetAliasName("NO EXISTE");
     EXPECT_EQ(Failure("/ws"), "GetInetResourceWIN - No se puede encontrar el certificado NO EXISTE en este ordenador.");
     EXPECT_EQ(server->ConnectionCount(), 0);
+}
+
+TEST_F(InetTest, ProtectedCertificateWithoutItsPasswordSaysSoAndNamesTheFile)
+{
+    // The store holds the certificate only in a file with a password.
+    QTemporaryDir store;
+    const std::string file = store.filePath("empresa.p12").toStdString();
+    ASSERT_TRUE(QFile::copy(QString::fromStdString(tls->clientP12File), QString::fromStdString(file)));
+    SetCertStoreFolder(store.path().toStdString());
+    for (const std::string password : {"", "otra"}) {
+        SCOPED_TRACE(password);
+        p.Certificate->SetPassword(password);
+        EXPECT_EQ(Failure("/ws"), "GetInetResourceWIN - No se puede abrir el certificado " + std::string(TTlsTestSetup::kClientName) +
+                                      ": la contraseña no es correcta para " + file + ".");
+    }
+    EXPECT_EQ(server->ConnectionCount(), 0);
+    p.Certificate->SetPassword(TTlsTestSetup::kClientPassword);
+    EXPECT_TRUE(Post("/ws"));
+    SetCertStoreFolder(tls->storeFolder);
+}
+
+TEST_F(InetTest, StoreIsReadAgainOnlyWhenItChanges)
+{
+    QTemporaryDir store;
+    const std::string file = store.filePath("empresa.p12").toStdString();
+    ASSERT_TRUE(QFile::copy(QString::fromStdString(tls->clientP12File), QString::fromStdString(file)));
+    SetCertStoreFolder(store.path().toStdString());
+    p.Certificate->SetPassword(TTlsTestSetup::kClientPassword);
+    ASSERT_TRUE(Post("/ws"));
+    {
+        TTraceCapture trace(tlAll);
+        ASSERT_TRUE(Post("/ws"));
+        EXPECT_FALSE(trace.Contains("GetCertificateFromFile(")) << trace.Text();
+    }
+    {
+        // Another file in the folder: the store is read again.
+        std::ofstream(store.filePath("otro.pem").toStdString()) << "nada";
+        TTraceCapture trace(tlAll);
+        ASSERT_TRUE(Post("/ws"));
+        EXPECT_TRUE(trace.Contains("GetCertificateFromFile(" + file + ")")) << trace.Text();
+    }
+    SetCertStoreFolder(tls->storeFolder);
 }
 
 TEST_F(InetTest, StatusCodesKeepTheBody)

@@ -5,6 +5,8 @@
 #include "base/core/zvoexception.h"
 #include "platform/firebird/iberror.h"
 
+#include "support/tracecapture.h"
+
 #include <gtest/gtest.h>
 
 #include <QBuffer>
@@ -131,10 +133,6 @@ TEST_F(XMLImportTest, DatabaseErrorWhileWritingUndoesTheDeleteAndTheRows)
     EXPECT_EQ(Rows(), kFormer);
     EXPECT_EQ(CommittedRows(database, "select OBJETO from Z_DEPURACION"), std::vector<std::string>{"bloqueo"});
 
-    // A value the connection's code page cannot hold fails half-way too.
-    EXPECT_THROW(Import(kDecl + "<n><a>bien</a><b>\xE4\xB8\xAD</b></n>"), EConvertError);
-    EXPECT_EQ(Rows(), kFormer);
-
     // A callback that stops the import half-way is a failure like any other.
     EXPECT_THROW(Import(kDecl + "<n><a/><b/><c/></n>",
                         [](int, const std::string &text, const std::string &) {
@@ -143,6 +141,15 @@ TEST_F(XMLImportTest, DatabaseErrorWhileWritingUndoesTheDeleteAndTheRows)
                         }),
                  EZvoError);
     EXPECT_EQ(Rows(), kFormer);
+}
+
+TEST_F(XMLImportTest, CharactersTheDatabaseCannotHoldBecomeQuestionMarksAndAreCounted)
+{
+    TTraceCapture trace(tlWarning);
+    EXPECT_EQ(Import(kDecl + "<n a=\"\xE4\xB8\xAD\"><a>bien \xC3\xB1</a><b>\xE4\xB8\xAD x \xF0\x9F\x98\x80</b></n>"), 4);
+    EXPECT_EQ(Rows(), (std::vector<std::string>{"0|<null>|n|N|N|<null>|<null>|S", "1|<null>|a|N|S|?|0|S",
+                                                "2|<null>|a|N|N|bien \xC3\xB1|0|S", "3|<null>|b|N|N|? x ?|0|S"}));
+    EXPECT_TRUE(trace.Contains("ImportXMLStream: 3 caracteres")) << trace.Text();
 }
 
 TEST_F(XMLImportTest, CallersTransactionStaysOpen)

@@ -7,6 +7,7 @@
 #include "sii/siienviohoja.h"
 #include "support/siiservice.h"
 #include "support/testdb.h"
+#include "support/tracecapture.h"
 
 #include <gtest/gtest.h>
 
@@ -312,6 +313,148 @@ TEST_F(SiiEnvioTest, HtmlPageIsSavedAndOpened)
     EXPECT_FALSE(Bloqueada());
 }
 
+TEST_F(SiiEnvioTest, NginxPageKeepsTheTransportErrorAndIsSavedAndOpened)
+{
+    sii.Fallar(1, TFallo::PaginaNginx);
+    envio->Enviar(Hoja(1));
+    std::string pregunta;
+    for (auto &p : ventana.preguntas)
+        if (p.rfind("Error para el tipo de envío FE", 0) == 0)
+            pregunta = p;
+    EXPECT_NE(pregunta.find("No se puede conectar con el servicio web en " + sii.Url("FE")), std::string::npos) << pregunta;
+    EXPECT_NE(pregunta.find("502"), std::string::npos) << pregunta;
+    EXPECT_NE(pregunta.find("Mire por favor el mensaje mostrador en su explorador"), std::string::npos) << pregunta;
+    ASSERT_EQ(ventana.ficheros.size(), 1u);
+    std::ifstream f(ventana.ficheros[0], std::ios::binary);
+    std::stringstream ss;
+    ss << f.rdbuf();
+    EXPECT_EQ(ss.str(), sii.Answers()[0]);
+    EXPECT_EQ(Resultados()[0].respuesta, sii.Answers()[0]);
+    EXPECT_FALSE(Bloqueada());
+}
+
+// How an import can fail after the answer's first node was written.
+enum class TImportacionFallida { Interrumpida, ValorLargo, ErrorBaseDatos };
+
+class SiiEnvioImportacionFallidaTest : public SiiEnvioTest, public ::testing::WithParamInterface<TImportacionFallida> {};
+
+TEST_P(SiiEnvioImportacionFallidaTest, FailedImportEvaluatesNothingAndTheNextAnswerIsEvaluated)
+{
+    // The issued invoices' answer goes in; the received invoices' answer fails half-way.
+    bool segunda = false;
+    switch (GetParam()) {
+    case TImportacionFallida::Interrumpida:
+        ventana.alEstado = [&](const std::string &t) {
+            if (t == "Enviar xml 2/1...")
+                segunda = true;
+            if (segunda && t.rfind("Factura ", 0) == 0) {
+                envio->PedirInterrupcion();
+                segunda = false;
+            }
+        };
+        break;
+    case TImportacionFallida::ValorLargo:
+        sii.Alterar(2, [](std::string body) {
+            return body.insert(body.find("<siiR:Cabecera>"), "<Nota>" + std::string(9000, 'x') + "</Nota>");
+        });
+        break;
+    case TImportacionFallida::ErrorBaseDatos:
+        Exec("CREATE TRIGGER XML_BI_PRUEBA FOR XML BEFORE INSERT AS BEGIN IF (NEW.NOMBRE = 'Explota') THEN EXCEPTION E_SII; END");
+        sii.Alterar(2, [](std::string body) { return body.insert(body.find("<siiR:Cabecera>"), "<Explota/>"); });
+        break;
+    }
+    envio->Enviar(Hoja(1));
+    ASSERT_TRUE(ventana.Preguntado("Error para el tipo de envío FR y el tipo de com. A0: "));
+    const std::string filas = "SELECT TIPO_ENVIO, ESTADO_ENVIO FROM SII_ENVIO_RESULTADO WHERE NRO_HOJA = 1 "
+                              "AND DESC_ESTADO IS DISTINCT FROM 'BLOQUEO' ORDER BY ID";
+    auto r = Rows(filas);
+    ASSERT_EQ(r.size(), 2u);
+    EXPECT_EQ(r[0][1].AsString(), "Correcto");
+    // Not the issued invoices' answer, which table XML holds again.
+    EXPECT_EQ(r[1][1].AsString(), "Ilegible");
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM XML WHERE NOMBRE = 'RespuestaLRFacturasEmitidas'"), 1);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM SII_FACTURA WHERE NRO_HOJA = 1 AND TIPO_REG = 'C' AND RES_ESTADO_REG IS NOT NULL"), 0);
+    EXPECT_FALSE(Bloqueada());
+
+    // The next answer that goes in is evaluated as ever (the service knows them already).
+    ventana.alEstado = nullptr;
+    if (GetParam() == TImportacionFallida::ErrorBaseDatos)
+        Exec("DROP TRIGGER XML_BI_PRUEBA");
+    envio->Enviar(Hoja(1));
+    r = Rows(filas);
+    ASSERT_EQ(r.size(), 3u);
+    EXPECT_EQ(r[2][0].AsString(), "FR");
+    EXPECT_EQ(r[2][1].AsString(), "Incorrecto");
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM SII_FACTURA WHERE NRO_HOJA = 1 AND TIPO_REG = 'C' AND RES_ESTADO_REG = 'Incorrecto'"), 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Fallos, SiiEnvioImportacionFallidaTest,
+                         ::testing::Values(TImportacionFallida::Interrumpida, TImportacionFallida::ValorLargo,
+                                           TImportacionFallida::ErrorBaseDatos),
+                         [](const ::testing::TestParamInfo<TImportacionFallida> &info) {
+                             switch (info.param) {
+                             case TImportacionFallida::Interrumpida: return std::string("Interrupted");
+                             case TImportacionFallida::ValorLargo: return std::string("ValueTooLong");
+                             default: return std::string("DatabaseError");
+                             }
+                         });
+
+// Characters that a WIN1252 database cannot hold: the answer is stored whole and imported
+// with them replaced, over either connection.
+class SiiEnvioCodigoPaginaTest : public SiiEnvioTest, public ::testing::WithParamInterface<const char *> {};
+
+TEST_P(SiiEnvioCodigoPaginaTest, AnswerWithCharactersTheDatabaseCannotHoldIsStoredWholeAndImported)
+{
+    conn = db->Connect(GetParam());
+    formTr = std::make_shared<TIBTransaction>(conn);
+    envio = NuevoEnvio(formTr, ventana);
+    const std::string texto = "Contraparte \xC5\x81\xC3\xB3" "d\xC5\xBA \xC3\x98rsted caf\xC3\xA9 \xF0\x9F\x9A\x80";
+    sii.Alterar(1, [&](std::string body) {
+        size_t p = 0;
+        const std::string fin = "</siiR:EstadoRegistro>";
+        while ((p = body.find(fin, p)) != std::string::npos) {
+            p += fin.size();
+            body.insert(p, "<siiR:DescripcionErrorRegistro>" + texto + "</siiR:DescripcionErrorRegistro>");
+        }
+        return body;
+    });
+    TTraceCapture trace(tlWarning);
+    envio->Enviar(Hoja(1));
+    EXPECT_FALSE(ventana.Preguntado("Error para")) << (ventana.preguntas.empty() ? "" : ventana.preguntas.back());
+    auto filas = Resultados();
+    ASSERT_EQ(filas.size(), 2u);
+    ASSERT_NE(sii.Answers()[0].find(texto), std::string::npos);
+    for (size_t i = 0; i < filas.size(); ++i) {
+        EXPECT_EQ(filas[i].envio, sii.Requests()[i].body) << i;
+        EXPECT_EQ(filas[i].respuesta, sii.Answers()[i]) << i;
+    }
+    // Only what WIN1252 cannot hold became "?": the L with stroke, the z with acute, the rocket.
+    const std::string cambiado = "Contraparte ?\xC3\xB3" "d? \xC3\x98rsted caf\xC3\xA9 ?";
+    auto r = Rows("SELECT RES_DESC_ERROR_REG, ENVIADO_OK FROM SII_FACTURA WHERE NRO_HOJA = 1 AND TIPO_REG = 'V' ORDER BY NRO_LINEA");
+    ASSERT_EQ(r.size(), 3u);
+    for (auto &row : r) {
+        EXPECT_EQ(row[0].AsString(), cambiado);
+        EXPECT_EQ(row[1].AsString(), "S");
+    }
+    EXPECT_TRUE(trace.Contains("ImportXMLStream: 9 ")) << trace.Text();
+}
+
+INSTANTIATE_TEST_SUITE_P(Conexiones, SiiEnvioCodigoPaginaTest, ::testing::Values("WIN1252", "UTF8"));
+
+TEST_F(SiiEnvioTest, QueryRefusedByTheLockEndsTheWindowsTransaction)
+{
+    Exec("INSERT INTO SII_ENVIO_RESULTADO (NRO_HOJA, DESC_ESTADO) VALUES (3, 'BLOQUEO')");
+    try {
+        envio->Consultar(Hoja(3));
+        FAIL();
+    } catch (const std::exception &e) {
+        EXPECT_NE(std::string(e.what()).find("La hoja ya se está enviando"), std::string::npos) << e.what();
+    }
+    EXPECT_FALSE(formTr->InTransaction());
+    EXPECT_EQ(sii.Requests().size(), 0u);
+    EXPECT_EQ(ventana.refrescos, 1);
+}
+
 TEST_F(SiiEnvioTest, NoAfterAFailureEndsTheSubmissionKeepingWhatWasSent)
 {
     sii.Fallar(1, TFallo::Error500);
@@ -538,6 +681,28 @@ TEST(SiiEnvioNombres, FileNamePartsFromTheDatabaseAreMadeSafe)
     EXPECT_EQ(TSiiEnvioHoja::NombreFicheroSeguro("1_FE_A0_1"), "1_FE_A0_1");
     EXPECT_EQ(TSiiEnvioHoja::NombreFicheroSeguro("../x/y:z"), "___x_y_z");
     EXPECT_EQ(TSiiEnvioHoja::NombreFicheroSeguro(std::string("a\nb")), "a_b");
+}
+
+TEST(SiiEnvioHtml, PagesAreKnownByTheirTypeOrTheirStart)
+{
+    struct Caso {
+        const char *tipo, *cuerpo;
+        bool html;
+    };
+    const Caso casos[] = {
+        {"text/html", "{}", true},
+        {"Text/HTML; charset=iso-8859-1", "", true},
+        {"", "<html>\r\n<head><title>502 Bad Gateway</title>", true},
+        {"", "\r\n  <!doctype html><html>", true},
+        {"", "\xEF\xBB\xBF<HTML>", true},
+        {"text/xml", "<!DOCTYPE HTML PUBLIC \"-//IETF//DTD HTML 2.0//EN\">", true},
+        {"text/xml; charset=utf-8", "<?xml version=\"1.0\"?><env:Envelope/>", false},
+        {"", "<htmlx/>", false},
+        {"", "<env:Envelope><html/></env:Envelope>", false},
+        {"", "", false},
+    };
+    for (const Caso &c : casos)
+        EXPECT_EQ(TSiiEnvioHoja::EsPaginaHtml(c.tipo, c.cuerpo), c.html) << c.tipo << " / " << c.cuerpo;
 }
 
 TEST(SiiEnvioFault, SyntheticFaultEscapesTheMessage)

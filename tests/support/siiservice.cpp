@@ -56,6 +56,12 @@ void TTestSiiService::PageSize(int n)
     ledger_.SetPageSize(n);
 }
 
+void TTestSiiService::Alterar(int n, std::function<std::string(const std::string &)> cambio)
+{
+    std::lock_guard<std::mutex> g(lock_);
+    cambios_[n] = std::move(cambio);
+}
+
 std::vector<std::string> TTestSiiService::Answers() const
 {
     std::lock_guard<std::mutex> g(lock_);
@@ -83,6 +89,8 @@ testsrv::TScriptedResponse TTestSiiService::Handle(const testsrv::TRecordedReque
     switch (fallo) {
     case TFallo::Ninguno:
         r = testsrv::TScriptedResponse::Text(200, ledger_.Answer(request.body), "text/xml; charset=utf-8");
+        if (auto it = cambios_.find(n); it != cambios_.end())
+            r.body = it->second(r.body);
         break;
     case TFallo::Error500:
         r = testsrv::TScriptedResponse::Text(500, SiiLedger::Fault("env:Server", "Codigo[-1].Error interno del servidor"),
@@ -92,6 +100,12 @@ testsrv::TScriptedResponse TTestSiiService::Handle(const testsrv::TRecordedReque
         r = testsrv::TScriptedResponse::Text(
             500, "<!DOCTYPE HTML PUBLIC \"-//IETF//DTD HTML 2.0//EN\">\n<html><head><title>500 Error</title></head>"
                  "<body><h1>Servicio no disponible</h1></body></html>",
+            "text/html");
+        break;
+    case TFallo::PaginaNginx:
+        r = testsrv::TScriptedResponse::Text(
+            502, "<html>\r\n<head><title>502 Bad Gateway</title></head>\r\n<body>\r\n<center><h1>502 Bad Gateway</h1>"
+                 "</center>\r\n<hr><center>nginx</center>\r\n</body>\r\n</html>\r\n",
             "text/html");
         break;
     case TFallo::CuerpoVacio:

@@ -5,6 +5,7 @@
 
 #include <QTemporaryDir>
 
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -19,6 +20,7 @@ public:
         Ninguno,
         Error500,      // status 500 with a SOAP Fault of the server
         PaginaHtml,    // status 500 with an HTML error page
+        PaginaNginx,   // status 502 with nginx's own page ("<html>", no document type)
         CuerpoVacio,   // status 200 and no body
         Corte,         // the connection is reset half-way through the answer
         Retraso,       // no answer until the client gives up
@@ -38,6 +40,8 @@ public:
     // Request number N (from 1) gets this failure; Always: every request from N on.
     void Fallar(int n, TFallo fallo, bool always = false);
     void PageSize(int n);
+    // The answer to request number N (from 1) goes through Cambio before it is sent.
+    void Alterar(int n, std::function<std::string(const std::string &)> cambio);
 
     SiiLedger &Ledger() { return ledger_; }
     std::vector<testsrv::TRecordedRequest> Requests() const { return server_.Requests(); }
@@ -58,6 +62,7 @@ private:
     mutable std::mutex lock_;
     int count_ = 0;
     std::map<int, TFallo> fallos_;
+    std::map<int, std::function<std::string(const std::string &)>> cambios_;
     int siempreDesde_ = 0;
     TFallo siempre_ = TFallo::Ninguno;
     std::vector<std::string> answers_;
