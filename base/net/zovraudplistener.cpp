@@ -1,4 +1,5 @@
 #include "base/net/zovraudplistener.h"
+#include "base/text/strutils.h"
 
 #include "base/text/textlists.h"
 #include "base/core/trace.h"
@@ -35,14 +36,6 @@ void TZovraCommand::Clear()
 }
 
 namespace {
-
-std::string UpperAscii(std::string s)
-{
-    for (char &c : s)
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
-    return s;
-}
 
 // The value of a text IsInteger accepted: decimal, or hexadecimal after "$" or "0x".
 int IntegerValue(const std::string &s)
@@ -161,10 +154,10 @@ void TZovraCommand::Parse(const std::string &text, bool idAlways)
     Params.Clear();
     size_t colon = text.find(':');
     if (colon == std::string::npos) {
-        Name = UpperAscii(text);
+        Name = UpperCase(text);
         return;
     }
-    Name = UpperAscii(text.substr(0, colon));
+    Name = UpperCase(text.substr(0, colon));
     std::vector<std::string> params = SplitParams(text, colon + 1);
     for (size_t i = 0; i < params.size(); ++i) {
         const std::string &p = params[i];

@@ -3,15 +3,6 @@
 
 namespace {
 
-// Blanks and control characters, as the run time's Trim removes them.
-std::string UpperAscii(std::string s)
-{
-    for (char &c : s)
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
-    return s;
-}
-
 bool IsQuoted(const std::string &s)
 {
     return s.size() >= 2 && s.front() == '"' && s.back() == '"';
@@ -75,7 +66,7 @@ std::string QuoteIdentifier(const std::string &Name, bool UpperOnly)
         plain = ok;
     }
     if (plain)
-        return UpperAscii(name);
+        return UpperCase(name);
     // An inner quote must be doubled, or the name would end early and the rest of it
     // would be read as SQL.
     std::string quoted = "\"";
@@ -92,7 +83,7 @@ std::string UnquoteIdentifier(const std::string &Name)
 {
     const std::string name = Trim(Name);
     if (!IsQuoted(name))
-        return UpperAscii(name);
+        return UpperCase(name);
     std::string inner;
     inner.reserve(name.size() - 2);
     for (size_t i = 1; i + 1 < name.size(); ++i) {

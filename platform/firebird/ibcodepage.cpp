@@ -1,4 +1,5 @@
 #include "platform/firebird/ibcodepage.h"
+#include "base/text/strutils.h"
 
 #include "base/core/zvoclassesbase.h"
 #include "base/core/zvoexception.h"
@@ -11,14 +12,6 @@
 #include <utility>
 
 namespace {
-
-std::string UpperAscii(std::string s)
-{
-    for (char &c : s)
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
-    return s;
-}
 
 bool IsAscii(const char *data, size_t length)
 {
@@ -132,7 +125,7 @@ bool RunIconv(iconv_t cd, const std::string &in, std::string &out, size_t &faile
 
 uint16_t CodePageFromLcCtype(const std::string &lcCtype)
 {
-    std::string name = UpperAscii(lcCtype);
+    std::string name = UpperCase(lcCtype);
     if (name.empty())
         return CP_WIN1252;
     if (name == "NONE")

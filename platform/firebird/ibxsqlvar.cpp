@@ -15,7 +15,6 @@
 namespace {
 
 constexpr int kMjdOf18991230 = 15018;  // ISC_DATE counts days from 1858-11-17
-constexpr double kIscTimePerDay = 864000000.0;  // ISC_TIME counts 1/10000 s
 
 XSQLVAR *X(void *var)
 {

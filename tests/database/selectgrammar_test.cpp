@@ -130,8 +130,9 @@ TEST_F(SelectGrammarTest, CorpusAcceptedAndRefused)
     for (const TCorpusCase &c : kCorpus) {
         const std::string error = SelectParseError(c.sql, Tr());
         EXPECT_EQ(error.empty(), c.accepted) << c.sql << "\n" << error;
-        if (!c.accepted)
+        if (!c.accepted) {
             EXPECT_EQ(error, "syntax error") << c.sql;
+        }
         EXPECT_EQ(EnginePrepares(c.sql, Tr()), c.engine) << "engine cross-check: " << c.sql;
     }
 }
@@ -156,8 +157,9 @@ TEST_F(SelectGrammarTest, BenchStatementsParseAndEngineAgrees)
         const std::string &sql = statements[i];
         ASSERT_EQ(SelectParseError(sql, Tr()), "") << sql;
         ++parsed;
-        if (i % 97 == 0)
+        if (i % 97 == 0) {
             EXPECT_TRUE(EnginePrepares(sql, Tr())) << sql;
+        }
     }
     EXPECT_EQ(parsed, 10000);
 }
