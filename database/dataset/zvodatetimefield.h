@@ -17,4 +17,10 @@ public:
 
     bool DelayPost = false;
     std::string Ayuda;
+
+protected:
+    // Zero dates show empty.
+    std::string FormatValue(const TZvoVariant &value, bool display) const override;
+    // Short dates (ExpandeFecha), with a time after "," or "-".
+    void SetTextValue(const std::string &text) override;
 };

@@ -80,4 +80,8 @@ public:
     std::function<void(TField &)> OnFicha;
     // The search the editing controls call: the text typed, and whether it was found.
     std::function<void(const std::string &aBuscar, bool &encontrado)> MetodoBusqueda;
+
+protected:
+    // Code, yes/no and tax-identifier conversions of typed text.
+    void SetTextValue(const std::string &text) override;
 };

@@ -83,4 +83,10 @@ public:
     std::function<void(TField &)> OnFicha;
     // The search the editing controls call: the text typed, and whether it was found.
     std::function<void(const std::string &aBuscar, bool &encontrado)> MetodoBusqueda;
+
+protected:
+    // Passwords show as "*" unless the connection's user is SYSDBA.
+    std::string FormatValue(const TZvoVariant &value, bool display) const override;
+    // Code, yes/no and tax-identifier conversions of typed text.
+    void SetTextValue(const std::string &text) override;
 };

@@ -58,4 +58,8 @@ public:
 
     // Fired by the editing controls.
     std::function<void(TField &)> OnSeleccion;
+
+protected:
+    // "1:30" and "1h30" are typed as hours and minutes and stored as minutes.
+    void SetTextValue(const std::string &text) override;
 };
