@@ -1,0 +1,251 @@
+#include "dbtesthelpers.h"
+
+#include "database/dataset/zvodatasetsetup.h"
+#include "database/dataset/zvofloatfield.h"
+#include "database/dataset/zvoibdataset.h"
+#include "database/dataset/zvoibstringfield.h"
+#include "database/dataset/zvointegerfield.h"
+#include "database/dictionary/dicinterno.h"
+#include "database/dictionary/dictionaryreader.h"
+
+#include "base/core/zvoexception.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const char *kExtra = R"SQL(
+CREATE TABLE LINEAS (
+    DOC     INTEGER NOT NULL,
+    LINEA   INTEGER NOT NULL,
+    TEXTO   VARCHAR(40),
+    CODIGO  VARCHAR(10),
+    IMPORTE NUMERIC(15,2),
+    CONSTRAINT PK_LINEAS PRIMARY KEY (DOC, LINEA));
+INSERT INTO LINEAS (DOC, LINEA, TEXTO) VALUES (1, 10, 'a');
+INSERT INTO LINEAS (DOC, LINEA, TEXTO) VALUES (1, 20, 'b');
+INSERT INTO LINEAS (DOC, LINEA, TEXTO) VALUES (1, 30, 'c');
+CREATE TABLE CONTADOR (ID INTEGER NOT NULL PRIMARY KEY, NOMBRE VARCHAR(20));
+CREATE SEQUENCE GEN_CONTADOR_ID;
+CREATE VIEW VW_CONTADOR AS SELECT ID, NOMBRE FROM CONTADOR;
+CREATE TABLE SIN_GEN (ID INTEGER NOT NULL PRIMARY KEY);
+CREATE TABLE NOTAS (N INTEGER);
+CREATE TABLE PIEZA (A INTEGER NOT NULL, B INTEGER NOT NULL, X INTEGER NOT NULL, CONSTRAINT PK_PIEZA PRIMARY KEY (A, B, X));
+CREATE TABLE PIEZA_USO (ID INTEGER NOT NULL PRIMARY KEY, PA INTEGER, PB INTEGER, PX INTEGER,
+    CONSTRAINT FK_PIEZA_USO FOREIGN KEY (PA, PB, PX) REFERENCES PIEZA (A, B, X));
+SET TERM ^ ;
+CREATE PROCEDURE GEN_PIEZA_X (A INTEGER, B INTEGER, X INTEGER) RETURNS (NUEVO INTEGER)
+AS BEGIN NUEVO = A * 1000 + B * 10 + COALESCE(X, 7); END^
+SET TERM ; ^
+INSERT INTO PIEZA VALUES (1, 2, 3);
+INSERT INTO Z_DIC_CAMPOS (NOMBRE_TABLA, NOMBRE_CAMPO, ETIQUETA, VALOR_DEFECTO) VALUES ('LINEAS', 'TEXTO', 'Texto', 'O''Brien; x');
+INSERT INTO Z_DIC_CAMPOS (NOMBRE_TABLA, NOMBRE_CAMPO, VALOR_DEFECTO) VALUES ('LINEAS', 'CODIGO', 'K1');
+INSERT INTO Z_DIC_CAMPOS (NOMBRE_TABLA, NOMBRE_CAMPO, ANCHURA, POSICION) VALUES ('LINEAS', 'IMPORTE', 12, 0);
+)SQL";
+
+class ZvoIBDataSetTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { db = CompanyDBWith(kExtra).release(); }
+    static void TearDownTestSuite()
+    {
+        delete db;
+        db = nullptr;
+    }
+    void SetUp() override { SetDicAppCode("SII"); }
+    void TearDown() override
+    {
+        ds.reset();
+        if (db->Transaction()->InTransaction())
+            db->Transaction()->Rollback();
+    }
+    TZvoIBDataSet &Make(const std::string &select, const std::string &insert = "")
+    {
+        ds = std::make_unique<TZvoIBDataSet>();
+        ds->setObjectName("qLineas");
+        ds->SetTransaction(db->Transaction());
+        ds->SetSelectSQL(select);
+        ds->SetInsertSQL(insert);
+        ds->SetDeleteSQL("delete from LINEAS where DOC = :OLD_DOC and LINEA = :OLD_LINEA");
+        ds->SetModifySQL("update LINEAS set TEXTO = :TEXTO where DOC = :OLD_DOC and LINEA = :OLD_LINEA");
+        return *ds;
+    }
+    // Work the dataset's transaction does aside; visible to others only once committed.
+    void Mark(int n)
+    {
+        TIBSQL q(db->Transaction());
+        q.SetSQL("insert into NOTAS (N) values (" + std::to_string(n) + ")");
+        q.ExecQuery();
+    }
+    bool Committed(int n)
+    {
+        return !CommittedRows(db->Database(), "select N from NOTAS where N = " + std::to_string(n)).empty();
+    }
+
+    static TTestDB *db;
+    std::unique_ptr<TZvoIBDataSet> ds;
+};
+TTestDB *ZvoIBDataSetTest::db = nullptr;
+
+TEST_F(ZvoIBDataSetTest, CommitsAfterChangesAndScrollsUnlessDelayed)
+{
+    TZvoIBDataSet &d = Make("select * from LINEAS order by LINEA");
+    db->Transaction();  // started
+    Mark(1);
+    d.Open();
+    EXPECT_FALSE(Committed(1)) << "opening never commits";
+    d.Next();
+    EXPECT_TRUE(Committed(1)) << "a scroll commits";
+
+    d.DelayCommit = true;
+    Mark(2);
+    d.Next();
+    d.Refresh();
+    EXPECT_FALSE(Committed(2)) << "DelayCommit: scrolls and refreshes wait";
+    d.Edit();
+    d.FieldByName("TEXTO").SetText("cambiado");
+    d.Post();
+    EXPECT_TRUE(Committed(2)) << "a post commits as CommitOnPost says, whatever DelayCommit says";
+
+    d.CommitOnPost = false;
+    Mark(3);
+    d.Edit();
+    d.FieldByName("TEXTO").SetText("otra vez");
+    d.Post();
+    EXPECT_FALSE(Committed(3));
+    d.DelayCommit = false;
+    d.Refresh();
+    EXPECT_TRUE(Committed(3)) << "a refresh commits";
+
+    Mark(4);
+    d.Close();
+    EXPECT_FALSE(Committed(4)) << "closing never commits";
+}
+
+TEST_F(ZvoIBDataSetTest, CounterOfTheKey)
+{
+    TZvoIBDataSet &d = Make("select * from LINEAS where DOC = 1 order by LINEA",
+                            "insert into LINEAS (DOC, LINEA, TEXTO) values (:DOC, :LINEA, :TEXTO)");
+    d.CampoInc = "LINEA";
+    d.DelayCommit = true;
+    d.Open();
+    d.Last();
+    d.Insert();
+    EXPECT_EQ(d.CampoIncValor(), "10030") << "current record + 10000";
+    EXPECT_EQ(d.FieldByName("LINEA").AsInteger(), 10030);
+    d.Cancel();
+
+    struct Case {
+        int at;  // record number to stand on
+        const char *expected;
+    } cases[] = {{3, "25"}, {1, "5"}};
+    for (const Case &c : cases) {
+        d.SetRecNo(c.at);
+        d.InsercionManual = true;
+        d.Insert();
+        EXPECT_EQ(d.CampoIncValor(), c.expected) << c.at;
+        d.Cancel();
+        EXPECT_FALSE(d.InsercionManual) << "reset by cancel";
+    }
+
+    // A user ordering: the number is chosen at posting by UT_GEN_NRO_LINEA, after the last line
+    // of the same document.
+    d.OrdenUsuario() = true;
+    d.SetTableName("LINEAS");
+    d.First();
+    d.Insert();
+    EXPECT_EQ(d.CampoIncValor(), "lastVal:10");
+    EXPECT_TRUE(d.FieldByName("LINEA").IsNull());
+    d.FieldByName("DOC").SetAsInteger(1);
+    d.FieldByName("TEXTO").SetText("nueva");
+    d.Post();
+    EXPECT_EQ(CommittedRows(db->Database(), "select LINEA from LINEAS where TEXTO = 'nueva'"),
+              std::vector<std::string>{"10030"});
+    d.Insert();
+    d.FieldByName("DOC").Clear();
+    try {
+        d.Post();
+        FAIL() << "a null key column is refused";
+    } catch (const EZvoError &e) {
+        EXPECT_STREQ(e.what(), "No se puede averiguar ningún valor para LINEA: No se ha inicializado la clave DOC");
+    }
+    d.Cancel();
+}
+
+TEST_F(ZvoIBDataSetTest, GeneratorsAndKeyProcedures)
+{
+    // "VW_" + table (in any case) looks for the table's generators.
+    for (const char *view : {"VW_CONTADOR", "vw_CONTADOR"}) {
+        TZvoIBDataSet &d = Make(std::string("select * from ") + view, "insert into CONTADOR (ID) values (:ID)");
+        d.CampoInc = "ID";
+        d.SetIncGenerador(true);
+        d.SetTableName(view);
+        d.DelayCommit = true;
+        d.Open();
+        d.Insert();
+        EXPECT_GT(std::stoi(d.CampoIncValor()), 0) << view;
+        EXPECT_EQ(d.FieldByName("ID").AsString(), d.CampoIncValor());
+        d.Cancel();
+    }
+    TZvoIBDataSet &none = Make("select * from SIN_GEN");
+    none.CampoInc = "ID";
+    none.SetIncGenerador(true);
+    none.Open();
+    try {
+        none.Insert();
+        FAIL();
+    } catch (const EZvoError &e) {
+        EXPECT_STREQ(e.what(), "No se ha encontrado ningún generador para la tabla SIN_GEN.");
+    }
+    EXPECT_EQ(none.State(), dsBrowse);
+
+    // A key procedure gets the current record's key, the last column as null.
+    TZvoIBDataSet &pieza = Make("select * from PIEZA");
+    pieza.CampoInc = "X";
+    pieza.Open();
+    pieza.Insert();
+    EXPECT_EQ(pieza.CampoIncValor(), "1027");
+    pieza.Cancel();
+}
+
+TEST_F(ZvoIBDataSetTest, DictionaryDefaultsGoIntoTheInsertStatementAsData)
+{
+    TZvoIBDataSet &d = Make("select * from LINEAS", "insert into LINEAS (DOC, LINEA, CODIGO) values (:DOC, :LINEA, :CODIGO)");
+    d.Open();
+    // TEXTO was not in the statement: it goes in as a literal, quotes doubled, ";" kept.
+    EXPECT_NE(d.InsertSQL().find("'O''Brien; x'"), std::string::npos) << d.InsertSQL();
+    EXPECT_EQ(static_cast<TZvoIBStringField &>(d.FieldByName("TEXTO")).ValorPorDefecto, "");
+    // CODIGO is a parameter of the statement: the field keeps the default.
+    EXPECT_EQ(static_cast<TZvoIBStringField &>(d.FieldByName("CODIGO")).ValorPorDefecto, "K1");
+    EXPECT_EQ(d.FieldByName("TEXTO").DisplayLabel(), "Texto");
+    EXPECT_EQ(d.Fields(0)->FieldName(), "IMPORTE") << "dictionary position 0";
+    d.Insert();
+    EXPECT_EQ(d.FieldByName("CODIGO").AsString(), "K1");
+    d.FieldByName("DOC").SetAsInteger(2);
+    d.FieldByName("LINEA").SetAsInteger(1);
+    d.Post();
+    EXPECT_EQ(CommittedRows(db->Database(), "select TEXTO, CODIGO from LINEAS where DOC = 2"),
+              std::vector<std::string>{"O'Brien; x|K1"});
+}
+
+TEST_F(ZvoIBDataSetTest, CompositeForeignKeyGivesTheLookupToItsLastColumn)
+{
+    TZvoIBDataSet &d = Make("select * from PIEZA_USO");
+    d.Open();
+    auto &px = static_cast<TZvoIntegerField &>(d.FieldByName("PX"));
+    EXPECT_EQ(px.OjearTabla, "PIEZA");
+    EXPECT_EQ(px.OjearCampo, "X");
+    EXPECT_EQ(px.OjearExcluir, "B;A");
+    EXPECT_EQ(px.OjearDatos, "PB;PA");
+    EXPECT_EQ(static_cast<TZvoIntegerField &>(d.FieldByName("PA")).OjearTabla, "");
+}
+
+TEST_F(ZvoIBDataSetTest, ClaveAutoPostsANewRecordAtOnceAndCancelsWhenThatFails)
+{
+    TZvoIBDataSet &d = Make("select * from LINEAS", "insert into LINEAS (DOC, LINEA) values (:DOC, :LINEA)");
+    d.ClaveAuto = true;
+    d.Open();
+    EXPECT_ANY_THROW(d.Insert());  // DOC and LINEA are null: the engine refuses
+    EXPECT_EQ(d.State(), dsBrowse);
+}
+
+}  // namespace
