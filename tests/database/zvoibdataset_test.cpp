@@ -3,6 +3,7 @@
 #include "database/dataset/zvodatasetsetup.h"
 #include "database/dataset/zvofloatfield.h"
 #include "database/dataset/zvoibdataset.h"
+#include "database/dataset/zvoibquery.h"
 #include "database/dataset/zvoibstringfield.h"
 #include "database/dataset/zvointegerfield.h"
 #include "database/dictionary/dicinterno.h"
@@ -246,6 +247,38 @@ TEST_F(ZvoIBDataSetTest, ClaveAutoPostsANewRecordAtOnceAndCancelsWhenThatFails)
     d.Open();
     EXPECT_ANY_THROW(d.Insert());  // DOC and LINEA are null: the engine refuses
     EXPECT_EQ(d.State(), dsBrowse);
+}
+
+using ZvoIBQueryTest = ZvoIBDataSetTest;
+
+TEST_F(ZvoIBQueryTest, ReadsTheDictionaryOfEachNewSelectAndCommitsOnOpening)
+{
+    TZvoIBQuery q;
+    q.SetTransaction(db->Transaction());
+    q.SetSQL("select * from LINEAS");
+    Mark(11);
+    q.Open();
+    EXPECT_TRUE(Committed(11)) << "CommitAlAbrir";
+    EXPECT_EQ(q.TableName(), "LINEAS");
+    EXPECT_EQ(q.FieldByName("TEXTO").DisplayLabel(), "Texto");
+    // A query has no insert statement: every dictionary default is dropped.
+    EXPECT_EQ(static_cast<TZvoIBStringField &>(q.FieldByName("CODIGO")).ValorPorDefecto, "");
+    EXPECT_EQ(q.GetFiltroPorDefecto("TEXTO"), "");
+
+    q.SetSQL("select * from CONTADOR");
+    q.Open();
+    EXPECT_EQ(q.TableName(), "CONTADOR");
+    EXPECT_EQ(q.DicInterno()->FindCampo("TEXTO"), nullptr);
+
+    q.SetTableName("LINEAS");
+    q.SetSQL("select ID from CONTADOR");
+    EXPECT_EQ(q.TableName(), "LINEAS") << "a name set by hand stays";
+
+    q.CommitAlAbrir = false;
+    q.Close();
+    Mark(12);
+    q.Open();
+    EXPECT_FALSE(Committed(12));
 }
 
 }  // namespace
