@@ -512,18 +512,23 @@ void InicRegistro(TDataSet &dataSet, bool enPost)
     std::string table = TableOf(dataSet);
     bool postSoloAlCambiar = BoolProp(dataSet, "PostSoloAlCambiar");
     if (!enPost) {
-        try {
-            for (int i = 0; i < dataSet.FieldCount(); ++i) {
-                TField &field = *dataSet.Fields(i);
-                std::string def = StrProp(field, "ValorPorDefecto");
-                if (def.empty() || StartsWith(def, "P:"))
-                    continue;
-                Trace(tlTrace, "InicRegistro " + table + "." + field.FieldName() + " con " + def);
+        for (int i = 0; i < dataSet.FieldCount(); ++i) {
+            TField &field = *dataSet.Fields(i);
+            std::string def = StrProp(field, "ValorPorDefecto");
+            if (def.empty() || StartsWith(def, "P:"))
+                continue;
+            Trace(tlTrace, "InicRegistro " + table + "." + field.FieldName() + " con " + def);
+            // A default is the program's own value: a read-only field (a pinned one) takes it
+            // too, and a default that fails leaves the others applied.
+            bool readOnly = field.ReadOnly;
+            field.ReadOnly = false;
+            try {
                 if (!EvaluaValorPorDefecto(field, def))
                     field.SetAsString(def);
+            } catch (const std::exception &e) {
+                Trace(tlTrace, "InicRegistro " + field.FieldName() + ": " + e.what());
             }
-        } catch (const std::exception &e) {
-            Trace(tlTrace, std::string("InicRegistro: ") + e.what());
+            field.ReadOnly = readOnly;
         }
         if (postSoloAlCambiar)
             for (int i = 0; i < dataSet.FieldCount(); ++i)

@@ -4,6 +4,8 @@
 #include "database/dataset/zvofloatfield.h"
 #include "database/dataset/zvoibdataset.h"
 #include "database/dataset/zvoibquery.h"
+#include "database/dataset/zvoibtable.h"
+#include "database/dataset/valuelist.h"
 #include "database/dataset/zvoibstringfield.h"
 #include "database/dataset/zvointegerfield.h"
 #include "database/dictionary/dicinterno.h"
@@ -39,6 +41,11 @@ CREATE PROCEDURE GEN_PIEZA_X (A INTEGER, B INTEGER, X INTEGER) RETURNS (NUEVO IN
 AS BEGIN NUEVO = A * 1000 + B * 10 + COALESCE(X, 7); END^
 SET TERM ; ^
 INSERT INTO PIEZA VALUES (1, 2, 3);
+CREATE TABLE FIJOS (ID INTEGER NOT NULL PRIMARY KEY, A VARCHAR(20), B VARCHAR(20), N INTEGER, NOTA VARCHAR(40));
+INSERT INTO FIJOS VALUES (1, 'x', 'y', 5, 'uno');
+INSERT INTO FIJOS VALUES (2, 'x', 'z', 5, 'dos');
+INSERT INTO FIJOS VALUES (3, 'O''Neil; s', 'y', 5, 'tres');
+INSERT INTO FIJOS VALUES (4, 'x', 'y', 6, 'cuatro');
 INSERT INTO Z_DIC_CAMPOS (NOMBRE_TABLA, NOMBRE_CAMPO, ETIQUETA, VALOR_DEFECTO) VALUES ('LINEAS', 'TEXTO', 'Texto', 'O''Brien; x');
 INSERT INTO Z_DIC_CAMPOS (NOMBRE_TABLA, NOMBRE_CAMPO, VALOR_DEFECTO) VALUES ('LINEAS', 'CODIGO', 'K1');
 INSERT INTO Z_DIC_CAMPOS (NOMBRE_TABLA, NOMBRE_CAMPO, ANCHURA, POSICION) VALUES ('LINEAS', 'IMPORTE', 12, 0);
@@ -279,6 +286,86 @@ TEST_F(ZvoIBQueryTest, ReadsTheDictionaryOfEachNewSelectAndCommitsOnOpening)
     Mark(12);
     q.Open();
     EXPECT_FALSE(Committed(12));
+}
+
+using ZvoIBTableTest = ZvoIBDataSetTest;
+
+TEST(ValueList, ValuesKeepTheirPlaceWhateverTheyHold)
+{
+    std::vector<std::vector<std::string>> cases = {
+        {"a", "b"}, {"O'Neil; s", "y"}, {"\"q\"", ""}, {"", ";", "\"\""}, {"plain"}};
+    for (const auto &values : cases)
+        EXPECT_EQ(SplitValueList(JoinValueList(values)), values) << JoinValueList(values);
+    EXPECT_EQ(SplitValueList("x;y"), (std::vector<std::string>{"x", "y"}));
+}
+
+TEST_F(ZvoIBTableTest, PinnedFieldsDescendingIndexAndInsertStatement)
+{
+    TZvoIBTable t;
+    t.SetTransaction(db->Transaction());
+    t.SetTableName("FIJOS");
+    EXPECT_EQ(t.GetNroExcluir(), 0);
+    t.ExcluirCampos = "A;B;N";
+    t.ExcluirValores = JoinValueList({"x", "y", "5"});
+    t.SetFilter("ID < 10");
+    t.SetFiltered(true);
+    t.SetIndexFieldNames("A;ID");
+    t.SetDescFieldNames("ID");
+    t.Open();
+    const std::string &sql = t.QSelect().SQL();
+    EXPECT_NE(sql.find(" and \"A\"='x' AND \"B\"='y' AND \"N\"=5 order by \"A\", \"ID\" DESC"), std::string::npos) << sql;
+    ASSERT_EQ(t.RecordCount() > 0, true);
+    EXPECT_EQ(t.FieldByName("ID").AsInteger(), 1);
+    EXPECT_EQ(t.GetNroExcluir(), 3);
+    for (const char *name : {"A", "B", "N"}) {
+        EXPECT_FALSE(t.FieldByName(name).Visible) << name;
+        EXPECT_TRUE(t.FieldByName(name).ReadOnly) << name;
+    }
+    EXPECT_EQ(static_cast<TZvoIBStringField &>(t.FieldByName("B")).ValorPorDefecto, "y");
+    EXPECT_EQ(t.AppInsertSQL(), "insert into \"FIJOS\" (\"ID\",\"A\",\"B\",\"N\") values (:ID,:A,:B,:N)");
+    t.Close();
+
+    // A pinned value with an apostrophe and a ";" is data, not SQL, and keeps its place.
+    TZvoIBTable u;
+    u.SetTransaction(db->Transaction());
+    u.SetTableName("FIJOS");
+    u.ExcluirCampos = "A;B";
+    u.ExcluirValores = JoinValueList({"O'Neil; s", "y"});
+    u.Open();
+    EXPECT_EQ(u.FieldByName("NOTA").AsString(), "tres");
+    u.Next();
+    EXPECT_TRUE(u.Eof());
+}
+
+TEST_F(ZvoIBTableTest, WhatWasTypedBeforeTheFirstPostReachesTheRow)
+{
+    TZvoIBTable t;
+    t.SetTransaction(db->Transaction());
+    t.SetTableName("FIJOS");
+    t.ExcluirCampos = "A";
+    t.ExcluirValores = "x";
+    t.Open();
+    t.Insert();
+    EXPECT_EQ(t.FieldByName("A").AsString(), "x") << "the pinned value is the default";
+    t.FieldByName("ID").SetAsInteger(20);
+    t.FieldByName("NOTA").SetText("escrita antes");
+    t.FieldByName("N").SetText("7");
+    t.Post();
+    EXPECT_EQ(CommittedRows(db->Database(), "select A, B, N, NOTA from FIJOS where ID = 20"),
+              std::vector<std::string>{"x|<null>|7|escrita antes"});
+
+    // With ClaveAuto the record is posted as soon as it is made; what is typed then is an edit.
+    t.ClaveAuto = true;
+    t.CampoInc = "ID";
+    t.Last();
+    t.Insert();
+    EXPECT_EQ(t.State(), dsBrowse);
+    int id = t.FieldByName("ID").AsInteger();
+    t.Edit();
+    t.FieldByName("NOTA").SetText("después");
+    t.Post();
+    EXPECT_EQ(CommittedRows(db->Database(), "select A, NOTA from FIJOS where ID = " + std::to_string(id)),
+              std::vector<std::string>{"x|después"});
 }
 
 }  // namespace
