@@ -25,6 +25,12 @@ void TZvoDataSetHooks::Install()
     };
 }
 
+void EnsureParsedSQL()
+{
+    if (!TIBParsedStatement::Factory())
+        TZvoDataSetHooks::Install();
+}
+
 TZvoParsedSQL &GetParsedSQL(TIBSQL &statement)
 {
     if (!TIBParsedStatement::Factory())

@@ -2,6 +2,7 @@
 
 #include "database/dataset/datasethelpers.h"
 #include "database/dataset/zvobcdfield.h"
+#include "database/dataset/zvodatasethooks.h"
 #include "database/dataset/zvodatasetsetup.h"
 #include "database/dataset/zvodatefield.h"
 #include "database/dataset/zvofloatfield.h"
@@ -28,6 +29,7 @@ std::unique_ptr<TField> CreateZvoField(const TFieldDef &def)
 
 TZvoIBDataSet::TZvoIBDataSet()
 {
+    EnsureParsedSQL();
     state_.HasProtection = true;
     state_.HasInsertSQL = true;
 }

@@ -1,11 +1,12 @@
 #include "database/dataset/zvoibquery.h"
 
+#include "database/dataset/zvodatasethooks.h"
 #include "database/dataset/zvodatasetsetup.h"
 #include "database/dataset/zvoibdataset.h"
 #include "database/dictionary/dicinterno.h"
 #include "platform/firebird/ibtransaction.h"
 
-TZvoIBQuery::TZvoIBQuery() = default;
+TZvoIBQuery::TZvoIBQuery() { EnsureParsedSQL(); }
 
 TZvoIBQuery::~TZvoIBQuery()
 {

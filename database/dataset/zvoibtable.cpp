@@ -3,6 +3,7 @@
 #include "base/core/formatsettings.h"
 #include "base/text/strutils.h"
 #include "database/dataset/valuelist.h"
+#include "database/dataset/zvodatasethooks.h"
 #include "database/dataset/zvodatasetsetup.h"
 #include "database/dataset/zvoibdataset.h"
 #include "database/dictionary/dicinterno.h"
@@ -53,6 +54,7 @@ size_t FindKeyword(const std::string &text, const std::string &keyword)
 
 TZvoIBTable::TZvoIBTable()
 {
+    EnsureParsedSQL();
     state_.IsTable = true;
     state_.HasInsertSQL = true;
 }

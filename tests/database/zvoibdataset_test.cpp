@@ -6,6 +6,9 @@
 #include "database/dataset/zvoibquery.h"
 #include "database/dataset/zvoibtable.h"
 #include "database/dataset/valuelist.h"
+#include "database/dataset/zvodatasource.h"
+#include "database/dataset/zvomemorytable.h"
+#include "base/text/variables.h"
 #include "database/dataset/zvoibstringfield.h"
 #include "database/dataset/zvointegerfield.h"
 #include "database/dictionary/dicinterno.h"
@@ -48,6 +51,9 @@ INSERT INTO FIJOS VALUES (3, 'O''Neil; s', 'y', 5, 'tres');
 INSERT INTO FIJOS VALUES (4, 'x', 'y', 6, 'cuatro');
 INSERT INTO Z_DIC_CAMPOS (NOMBRE_TABLA, NOMBRE_CAMPO, ETIQUETA, VALOR_DEFECTO) VALUES ('LINEAS', 'TEXTO', 'Texto', 'O''Brien; x');
 INSERT INTO Z_DIC_CAMPOS (NOMBRE_TABLA, NOMBRE_CAMPO, VALOR_DEFECTO) VALUES ('LINEAS', 'CODIGO', 'K1');
+INSERT INTO Z_DIC_CAMPOS (NOMBRE_TABLA, NOMBRE_CAMPO, FILTRO_POR_DEFECTO) VALUES ('CONTADOR', 'NOMBRE', '=dos');
+INSERT INTO CONTADOR VALUES (1, 'uno');
+INSERT INTO CONTADOR VALUES (2, 'dos');
 INSERT INTO Z_DIC_CAMPOS (NOMBRE_TABLA, NOMBRE_CAMPO, ANCHURA, POSICION) VALUES ('LINEAS', 'IMPORTE', 12, 0);
 )SQL";
 
@@ -366,6 +372,110 @@ TEST_F(ZvoIBTableTest, WhatWasTypedBeforeTheFirstPostReachesTheRow)
     t.Post();
     EXPECT_EQ(CommittedRows(db->Database(), "select A, NOTA from FIJOS where ID = " + std::to_string(id)),
               std::vector<std::string>{"x|después"});
+}
+
+using ZvoDataSourceTest = ZvoIBDataSetTest;
+
+TEST_F(ZvoDataSourceTest, FiltersBecomeTheSelectsItemAndSimpleOnesTheDefault)
+{
+    TZvoIBDataSet &d = Make("select * from LINEAS order by LINEA");
+    TZvoDataSource s;
+    s.SetDataSet(&d);
+    s.AddFiltro("TEXTO", "=b", false);
+    EXPECT_TRUE(d.Active()) << "applying filters opens the dataset";
+    EXPECT_EQ(d.FieldByName("LINEA").AsInteger(), 20);
+    d.Next();
+    EXPECT_TRUE(d.Eof());
+    // Applying reopens the dataset, whose fields are made again.
+    auto texto = [&d]() -> TZvoIBStringField & { return static_cast<TZvoIBStringField &>(d.FieldByName("TEXTO")); };
+    EXPECT_EQ(texto().ValorPorDefecto, "b");
+    struct Case {
+        const char *filter, *defaultValue;
+    } cases[] = {{"=b", "b"}, {"b", "b"}, {"=b.c", ""}, {"<c", ""}, {"=a|=b", ""}, {"''", ""}, {"x=y", ""}};
+    for (const Case &c : cases) {
+        s.AddFiltro("TEXTO", c.filter, false);
+        EXPECT_EQ(texto().ValorPorDefecto, c.defaultValue) << c.filter;
+    }
+    // On a code field the default is upper-cased (a memory table keeps its fields).
+    TZvoMemoryTable m;
+    m.FieldDefs() = {{"COD", ftString, 10}};
+    m.Open();
+    static_cast<TZvoIBStringField &>(m.FieldByName("COD")).Codigo = true;
+    TZvoDataSource ms;
+    ms.SetDataSet(&m);
+    ms.AddFiltro("COD", "=b", true);
+    EXPECT_EQ(static_cast<TZvoIBStringField &>(m.FieldByName("COD")).ValorPorDefecto, "B");
+
+    SetVariable("EMPRESA", "");
+    s.AddFiltro("CODIGO", "=@EMPRESA", false);
+    EXPECT_EQ(s.GetFiltro("CODIGO"), "");
+
+    // A filter the server refuses takes every filter away.
+    try {
+        s.AddFiltro("IMPORTE", "=1", false);
+        s.AddFiltro("NO_EXISTE", "=1", false);
+        FAIL() << "a filter on no column is refused";
+    } catch (const EZvoError &e) {
+        EXPECT_STREQ(e.what(), "Filtro incorrecto.");
+    }
+    EXPECT_EQ(s.Filtros.Count(), 0);
+    EXPECT_EQ(texto().ValorPorDefecto, "");
+    d.Last();
+    EXPECT_EQ(d.RecordCount(), 3);
+}
+
+TEST_F(ZvoDataSourceTest, OrderingsAndDefaultFiltersOnFirstBrowse)
+{
+    TZvoIBDataSet &d = Make("select * from LINEAS where DOC = 1");
+    TZvoDataSource s;
+    s.SetDataSet(&d);
+    s.AddOrden("LINEA", false);
+    EXPECT_EQ(d.FieldByName("LINEA").AsInteger(), 30);
+    EXPECT_TRUE(d.OrdenUsuario());
+    s.AddOrden("LINEA", true);
+    EXPECT_EQ(s.Orden.Count(), 0) << "a second AddOrden takes the field out";
+    EXPECT_FALSE(d.OrdenUsuario());
+
+    d.CampoInc = "LINEA";
+    d.SetInsertSQL("insert into LINEAS (DOC, LINEA) values (:DOC, :LINEA)");
+    EXPECT_THROW(s.AddOrden("TEXTO", true), EZvoError);
+
+    TZvoIBQuery q;
+    q.SetTransaction(db->Transaction());
+    q.SetSQL("select * from CONTADOR");
+    TZvoDataSource qs;
+    qs.SetDataSet(&q);
+    q.Open();
+    EXPECT_EQ(qs.GetFiltro("NOMBRE"), "=dos");
+    EXPECT_EQ(q.FieldByName("ID").AsInteger(), 2);
+}
+
+TEST_F(ZvoDataSourceTest, LeavingAFieldPostsAndAKeyViolationSaysSo)
+{
+    TZvoIBDataSet &d = Make("select * from LINEAS where DOC = 1 order by LINEA",
+                            "insert into LINEAS (DOC, LINEA, TEXTO) values (:DOC, :LINEA, :TEXTO)");
+    d.Open();
+    d.Insert();
+    TField &doc = d.FieldByName("DOC"), &linea = d.FieldByName("LINEA"), &texto = d.FieldByName("TEXTO");
+    TZvoDataSource::PostAlSalirCampo(&d.FieldByName("IMPORTE"), &doc);  // still null: not posted
+    EXPECT_EQ(d.State(), dsInsert);
+    doc.SetAsInteger(1);
+    linea.SetText("10");
+    try {
+        TZvoDataSource::PostAlSalirCampo(&linea, &texto);
+        FAIL() << "line 10 exists";
+    } catch (const EZvoError &e) {
+        EXPECT_STREQ(e.what(), "Clave no válida\rProbablemente LINEA: 10 ya exista");
+    }
+    EXPECT_EQ(d.State(), dsInsert) << "what was typed stays";
+    linea.SetText("15");
+    d.DelayPost = true;
+    TZvoDataSource::PostAlSalirCampo(&linea, &texto);
+    EXPECT_EQ(d.State(), dsInsert) << "DelayPost within the same dataset";
+    TZvoDataSource::PostAlSalirCampo(&linea, nullptr);
+    EXPECT_EQ(d.State(), dsBrowse);
+    EXPECT_EQ(CommittedRows(db->Database(), "select LINEA from LINEAS where DOC = 1 and LINEA = 15"),
+              std::vector<std::string>{"15"});
 }
 
 }  // namespace
