@@ -11,6 +11,8 @@
 #include "database/dataset/zvosmallintfield.h"
 #include "database/dictionary/dicinterno.h"
 #include "platform/firebird/ibtransaction.h"
+#include "base/core/zvoexception.h"
+#include "base/text/strutils.h"
 
 std::unique_ptr<TField> CreateZvoField(const TFieldDef &def)
 {
@@ -221,17 +223,56 @@ void TZvoIBDataSet::Post()
         CampoCausante.clear();
     }
     bool inserting = State() == dsInsert;
+    std::vector<std::pair<TField *, TZvoVariant>> rest;
     if (inserting) {
         DataEvent(deUpdateRecord);
         if (OnInicRegistro)
             OnInicRegistro(*this);
         InicRegistro(*this, true);
+        rest = ValuesTheInsertLeaves();
     }
     TIBDataSet::Post();
+    if (!rest.empty()) {
+        // The insert wrote the key; the rest of what was typed goes by the modify statement
+        // (kept aside, since re-reading the new row brings those columns back empty).
+        TIBDataSet::Edit();
+        for (auto &entry : rest) {
+            bool readOnly = entry.first->ReadOnly;
+            entry.first->ReadOnly = false;
+            entry.first->SetValue(entry.second);
+            entry.first->ReadOnly = readOnly;
+        }
+        TIBDataSet::Post();
+    }
     if (CommitOnPost)
         CommitRetaining();
     if (inserting && !CampoInc.empty() && !state_.IncGenerador)
         ReopenKeepingPosition(*this, true);
+}
+
+std::vector<std::pair<TField *, TZvoVariant>> TZvoIBDataSet::ValuesTheInsertLeaves()
+{
+    std::vector<std::pair<TField *, TZvoVariant>> rest;
+    if (Trim(InsertSQL()).empty())
+        return rest;
+    if (!QInsert().Prepared())
+        QInsert().Prepare();
+    TIBXSQLDA &params = QInsert().Params();
+    auto written = [&params](const std::string &name) {
+        for (int i = 0; i < params.Count(); ++i)
+            if (UpperCase(params[i].Name()) == UpperCase(name))
+                return true;
+        return false;
+    };
+    for (int i = 0; i < FieldCount(); ++i) {
+        TField &field = *Fields(i);
+        if (field.FieldKind == fkData && !field.IsNull() && !written(field.FieldName()))
+            rest.emplace_back(&field, field.Value());
+    }
+    if (!rest.empty() && Trim(ModifySQL()).empty())
+        throw EZvoError("No se puede guardar " + rest.front().first->FieldName() +
+                        ": la instrucción de inserción no lo incluye y no hay instrucción de modificación.");
+    return rest;
 }
 
 void TZvoIBDataSet::SetCondicionCampo(const std::string &text)

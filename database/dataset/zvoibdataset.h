@@ -4,6 +4,8 @@
 
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 // The editable dataset of the application's forms: reads its data dictionary when it opens
 // and sets its fields up from it, initialises new records and generates the counter of the
@@ -95,6 +97,9 @@ protected:
 private:
     void CommitRetaining();
     void PostNewRecordAtOnce();
+    // Fields holding a value the insert statement does not write (refused when there is no
+    // modify statement to write them).
+    std::vector<std::pair<TField *, TZvoVariant>> ValuesTheInsertLeaves();
     void AfterScrollStep();
     TZvoAppDataSetState state_;
     std::string condicionCampo_;

@@ -6,6 +6,7 @@
 #include "database/dataset/zvoibquery.h"
 #include "database/dataset/zvoibtable.h"
 #include "database/dataset/valuelist.h"
+#include "database/dataset/datasetfromsql.h"
 #include "database/dataset/zvodatasource.h"
 #include "database/dataset/zvomemorytable.h"
 #include "base/text/variables.h"
@@ -36,6 +37,9 @@ CREATE SEQUENCE GEN_CONTADOR_ID;
 CREATE VIEW VW_CONTADOR AS SELECT ID, NOMBRE FROM CONTADOR;
 CREATE TABLE SIN_GEN (ID INTEGER NOT NULL PRIMARY KEY);
 CREATE TABLE NOTAS (N INTEGER);
+CREATE TABLE PARTES (ID INTEGER NOT NULL PRIMARY KEY, FECHA_TXT VARCHAR(10), NOTA VARCHAR(40), CANT NUMERIC(9,2), DIA DATE);
+INSERT INTO PARTES VALUES (1, '01/02/2024', 'a', 1.5, '2024-02-01');
+INSERT INTO PARTES VALUES (2, NULL, 'b', 2, NULL);
 CREATE TABLE PIEZA (A INTEGER NOT NULL, B INTEGER NOT NULL, X INTEGER NOT NULL, CONSTRAINT PK_PIEZA PRIMARY KEY (A, B, X));
 CREATE TABLE PIEZA_USO (ID INTEGER NOT NULL PRIMARY KEY, PA INTEGER, PB INTEGER, PX INTEGER,
     CONSTRAINT FK_PIEZA_USO FOREIGN KEY (PA, PB, PX) REFERENCES PIEZA (A, B, X));
@@ -476,6 +480,85 @@ TEST_F(ZvoDataSourceTest, LeavingAFieldPostsAndAKeyViolationSaysSo)
     EXPECT_EQ(d.State(), dsBrowse);
     EXPECT_EQ(CommittedRows(db->Database(), "select LINEA from LINEAS where DOC = 1 and LINEA = 15"),
               std::vector<std::string>{"15"});
+}
+
+using DatasetFromSQLTest = ZvoIBDataSetTest;
+
+TEST_F(DatasetFromSQLTest, TablesGiveEditableDatasetsAndTheRestQueries)
+{
+    QObject form;
+    EXPECT_THROW(CrearDatasetDeSQL(&form, db->Transaction(), "  ", 7, ""), EZvoError);
+    TDataSet *a = CrearDatasetDeSQL(&form, db->Transaction(), "PARTES", ukInsert | ukModify | ukDelete, "");
+    auto *za = qobject_cast<TZvoIBDataSet *>(a);
+    ASSERT_NE(za, nullptr);
+    EXPECT_EQ(za->objectName().toStdString(), "DSetPARTES1");
+    EXPECT_EQ(za->SelectSQL(), "select * from PARTES");
+    EXPECT_FALSE(za->ModifySQL().empty());
+    EXPECT_FALSE(za->RefreshSQL().empty());
+    TDataSet *b = CrearDatasetDeSQL(&form, db->Transaction(), "select * from PARTES", ukModify, "");
+    EXPECT_EQ(b->objectName().toStdString(), "DSetPARTES2");
+    EXPECT_TRUE(qobject_cast<TZvoIBDataSet *>(b)->InsertSQL().empty());
+
+    TDataSet *join = CrearDatasetDeSQL(&form, db->Transaction(),
+                                       "select l.*, c.NOMBRE from LINEAS l join CONTADOR c on c.ID = l.DOC", 7, "J");
+    EXPECT_NE(qobject_cast<TZvoIBQuery *>(join), nullptr);
+    EXPECT_NE(qobject_cast<TZvoIBQuery *>(CrearDatasetDeSQL(&form, db->Transaction(), "GEN_PIEZA_X", 7, "P")), nullptr);
+    EXPECT_EQ(join->parent(), &form);
+
+    // The key goes by the insert, what was typed with it by the modify statement.
+    za->Open();
+    za->Insert();
+    za->FieldByName("ID").SetAsInteger(50);
+    za->FieldByName("NOTA").SetText("tecleada");
+    za->FieldByName("CANT").SetText("3,25");
+    za->Post();
+    EXPECT_EQ(CommittedRows(db->Database(), "select NOTA, CANT from PARTES where ID = 50"),
+              std::vector<std::string>{"tecleada|3.25"});
+    // Without a modify statement the post is refused before anything is written.
+    auto *zb = qobject_cast<TZvoIBDataSet *>(b);
+    zb->SetInsertSQL("insert into PARTES (ID) values (:ID)");
+    zb->SetModifySQL("");
+    zb->Open();
+    zb->Insert();
+    zb->FieldByName("ID").SetAsInteger(51);
+    zb->FieldByName("NOTA").SetText("x");
+    EXPECT_THROW(zb->Post(), EZvoError);
+    EXPECT_EQ(zb->State(), dsInsert);
+    EXPECT_TRUE(CommittedRows(db->Database(), "select ID from PARTES where ID = 51").empty());
+    zb->Cancel();
+}
+
+TEST_F(DatasetFromSQLTest, MemoryTableFromADatasetOrItsParameters)
+{
+    TZvoMemoryTable m;
+    TZvoIBQuery q;
+    q.SetTransaction(db->Transaction());
+    q.SetSQL("select ID, FECHA_TXT, NOTA, CANT, DIA from PARTES where ID < :HASTA order by ID");
+    EXPECT_THROW(CrearMemTabFromDataset(m, &q, false, true, nullptr), EZvoError);
+    q.ParamByName("HASTA").SetAsInteger(10);
+    q.Open();
+    TDicInterno extra;
+    TCampo *e = extra.Add();
+    e->SetCampo("EXTRA");
+    e->ValorDefecto = TZvoVariant(std::string("def"));
+    CrearMemTabFromDataset(m, &q, false, true, &extra);
+    ASSERT_EQ(m.FieldCount(), 6);
+    EXPECT_EQ(m.Fields(0)->DataType(), ftInteger);
+    EXPECT_EQ(m.Fields(1)->DataType(), ftDateTime) << "named like a date";
+    EXPECT_EQ(m.Fields(3)->DataType(), ftFloat);
+    EXPECT_EQ(m.Fields(4)->DataType(), ftDateTime);
+    EXPECT_EQ(m.Fields(5)->DataType(), ftString);
+    m.First();
+    EXPECT_EQ(m.FieldByName("NOTA").AsString(), "a");
+    EXPECT_EQ(m.FieldByName("EXTRA").AsString(), "def");
+    m.Next();
+    EXPECT_EQ(m.FieldByName("ID").AsInteger(), 2);
+
+    TZvoMemoryTable p;
+    CrearMemTabFromDataset(p, &q, true, true, nullptr);
+    ASSERT_EQ(p.FieldCount(), 1);
+    EXPECT_EQ(p.Fields(0)->FieldName(), "HASTA");
+    EXPECT_EQ(p.Fields(0)->AsInteger(), 10);
 }
 
 }  // namespace
