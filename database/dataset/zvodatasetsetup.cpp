@@ -13,6 +13,7 @@
 #include "database/dataset/zvodatasethooks.h"
 #include "database/dataset/zvomemorytable.h"
 #include "database/dictionary/dicinterno.h"
+#include "database/dictionary/dictionaryreader.h"
 #include "database/filter/evaluatecondition.h"
 #include "database/metadata/ibfbtable.h"
 #include "platform/dataset/ibcustomdataset.h"
@@ -181,12 +182,93 @@ std::string FiltroPorDefectoDe(TDataSet &dataSet, const std::string &field)
     return campo ? campo->FiltroPorDefecto : std::string();
 }
 
+namespace {
+
+// What one reading of the dictionary gave, kept for the next dataset of the same statement
+// on the same connection, form and user: forms make a new dataset object each time they
+// open, and the dictionary is only changed by its own tools (ClearDicCache).
+struct TDicCacheEntry {
+    std::weak_ptr<TIBDatabase> database;
+    std::string key;
+    std::shared_ptr<TDicInterno> dic;
+    std::vector<std::string> keyFields;
+    std::vector<std::unique_ptr<TRel>> rels;
+    bool relsRead = false;
+};
+
+std::vector<std::unique_ptr<TDicCacheEntry>> &DicCache()
+{
+    static std::vector<std::unique_ptr<TDicCacheEntry>> cache;
+    return cache;
+}
+constexpr size_t kDicCacheSize = 256;
+
+std::string DicCacheKey(TIBCustomDataSet &ds)
+{
+    std::string sql;
+    GetSelectSQL(&ds, sql);
+    std::string form;
+    if (QObject *owner = ds.parent()) {
+        QVariant design = owner->property("NameDesign");
+        form = design.isValid() ? StrProp(*owner, "NameDesign") : owner->objectName().toStdString();
+    }
+    std::string user = ds.Database() ? ds.Database()->Params().Values("user_name") : std::string();
+    return DicAppCode() + "\n" + user + "\n" + form + "\n" + ds.objectName().toStdString() + "\n" +
+           StrProp(ds, "TableName") + "\n" + sql;
+}
+
+TDicCacheEntry *FindDicCache(TIBCustomDataSet &ds, const std::string &key)
+{
+    auto &cache = DicCache();
+    cache.erase(std::remove_if(cache.begin(), cache.end(), [](const std::unique_ptr<TDicCacheEntry> &e) {
+                    return e->database.expired();
+                }),
+                cache.end());
+    for (auto &entry : cache)
+        if (entry->key == key && entry->database.lock() == ds.Database())
+            return entry.get();
+    return nullptr;
+}
+
+thread_local TDicCacheEntry *tLoading = nullptr;  // the entry CargaRelaciones fills
+
+}  // namespace
+
+void ClearDicCache() { DicCache().clear(); }
+
 void CargaDicInterno(TDataSet &dataSet)
 {
     auto *ib = qobject_cast<TIBCustomDataSet *>(&dataSet);
     if (!ib)
         return;
-    LeeDicInterno(*ib, false);
+    bool cacheable = ib->Database() && !BoolProp(dataSet, "RecargaDic");
+    std::string key = cacheable ? DicCacheKey(*ib) : std::string();
+    TDicCacheEntry *entry = cacheable ? FindDicCache(*ib, key) : nullptr;
+    if (entry) {
+        Trace(tlTrace, "LeeDicInterno (ya leído)");
+        if (!ib->DicInterno())
+            ib->SetDicInterno(std::make_shared<TDicInterno>());
+        ib->DicInterno()->Clear();
+        ib->DicInterno()->Assign(entry->dic.get());
+        ib->KeyFields.Clear();
+        for (const std::string &k : entry->keyFields)
+            ib->KeyFields.Add(k);
+    } else {
+        LeeDicInterno(*ib, false);
+        if (cacheable && ib->DicInterno() && !ib->DicInterno()->LeerSiempre) {
+            auto fresh = std::make_unique<TDicCacheEntry>();
+            fresh->database = ib->Database();
+            fresh->key = key;
+            fresh->dic = std::make_shared<TDicInterno>();
+            fresh->dic->Assign(ib->DicInterno());
+            for (int i = 0; i < ib->KeyFields.Count(); ++i)
+                fresh->keyFields.push_back(ib->KeyFields[i]);
+            if (DicCache().size() >= kDicCacheSize)
+                DicCache().erase(DicCache().begin());
+            entry = fresh.get();
+            DicCache().push_back(std::move(fresh));
+        }
+    }
     if (HasProp(dataSet, "TableName") && StrProp(dataSet, "TableName").empty())
         SetStrProp(dataSet, "TableName", TableOf(dataSet));
     TDicInterno *dic = ib->DicInterno();
@@ -195,7 +277,21 @@ void CargaDicInterno(TDataSet &dataSet)
         if (!campo->ValDefecto.empty() && InsertaValDef(dataSet, campo->Campo(), campo->ValDefecto))
             campo->ValDefecto.clear();
     }
-    CargaRelaciones(dataSet);
+    TZvoAppDataSetState *state = AppStateOf(dataSet);
+    if (entry && entry->relsRead && state) {
+        state->Rels.Clear();
+        for (const auto &rel : entry->rels)
+            state->Rels.Add()->Assign(rel.get());
+        return;
+    }
+    tLoading = entry;
+    try {
+        CargaRelaciones(dataSet);
+    } catch (...) {
+        tLoading = nullptr;
+        throw;
+    }
+    tLoading = nullptr;
 }
 
 bool InsertaValDef(TDataSet &dataSet, const std::string &field, const std::string &defaultText)
@@ -276,6 +372,15 @@ void CargaRelaciones(TDataSet &dataSet)
         throw;
     }
     transaction->Commit();
+    if (tLoading) {
+        tLoading->rels.clear();
+        for (int i = 0; i < state->Rels.Count(); ++i) {
+            auto copy = std::make_unique<TRel>();
+            copy->Assign(state->Rels.GetItem(i));
+            tLoading->rels.push_back(std::move(copy));
+        }
+        tLoading->relsRead = true;
+    }
 }
 
 bool BuscaRelacion(TDataSet &dataSet, const std::string &field, std::string &tablaRel, std::string &camposRel,

@@ -11,7 +11,11 @@ class TField;
 // fields' defaults and the counter of the key generated. Options are read and written by
 // published property name, so a dataset or field that does not publish one is skipped.
 
+// A dictionary read for a statement is kept for the next dataset of the same statement,
+// connection, form, name and user (unless RecargaDic or the dictionary's LeerSiempre).
 void CargaDicInterno(TDataSet &dataSet);
+// Forgets every dictionary kept (after the dictionary tables were changed).
+void ClearDicCache();
 // Rewrites the insert statement for a constant default; true when the statement settles it.
 bool InsertaValDef(TDataSet &dataSet, const std::string &field, const std::string &defaultText);
 void CargaRelaciones(TDataSet &dataSet);

@@ -247,14 +247,18 @@ TEST_F(ZvoIBDataSetTest, DictionaryDefaultsGoIntoTheInsertStatementAsData)
 
 TEST_F(ZvoIBDataSetTest, CompositeForeignKeyGivesTheLookupToItsLastColumn)
 {
-    TZvoIBDataSet &d = Make("select * from PIEZA_USO");
-    d.Open();
-    auto &px = static_cast<TZvoIntegerField &>(d.FieldByName("PX"));
+    Make("select * from PIEZA_USO").Open();
+    ASSERT_EQ(ds->Rels().Count(), 3);
+    // A second dataset takes the relations kept with the dictionary.
+    TZvoIBDataSet &again = Make("select * from PIEZA_USO");
+    again.Open();
+    ASSERT_EQ(again.Rels().Count(), 3);
+    auto &px = static_cast<TZvoIntegerField &>(again.FieldByName("PX"));
     EXPECT_EQ(px.OjearTabla, "PIEZA");
     EXPECT_EQ(px.OjearCampo, "X");
     EXPECT_EQ(px.OjearExcluir, "B;A");
     EXPECT_EQ(px.OjearDatos, "PB;PA");
-    EXPECT_EQ(static_cast<TZvoIntegerField &>(d.FieldByName("PA")).OjearTabla, "");
+    EXPECT_EQ(static_cast<TZvoIntegerField &>(again.FieldByName("PA")).OjearTabla, "");
 }
 
 TEST_F(ZvoIBDataSetTest, ClaveAutoPostsANewRecordAtOnceAndCancelsWhenThatFails)
@@ -264,6 +268,28 @@ TEST_F(ZvoIBDataSetTest, ClaveAutoPostsANewRecordAtOnceAndCancelsWhenThatFails)
     d.Open();
     EXPECT_ANY_THROW(d.Insert());  // DOC and LINEA are null: the engine refuses
     EXPECT_EQ(d.State(), dsBrowse);
+}
+
+TEST_F(ZvoIBDataSetTest, ASecondDatasetOfTheSameStatementReusesTheDictionary)
+{
+    auto reads = [] { return DicReadCounters().Executions; };
+    ClearDicCache();
+    Make("select * from LINEAS").Open();
+    int64_t before = reads();
+    TZvoIBDataSet &second = Make("select * from LINEAS");
+    second.Open();
+    EXPECT_EQ(reads(), before) << "nothing read again";
+    EXPECT_EQ(second.FieldByName("TEXTO").DisplayLabel(), "Texto");
+    EXPECT_EQ(second.KeyFields.CommaText(), "DOC,LINEA");
+    EXPECT_EQ(second.Rels().Count(), 0);
+    TZvoIBDataSet &third = Make("select * from LINEAS");
+    third.RecargaDic = true;
+    third.Open();
+    EXPECT_GT(reads(), before) << "RecargaDic reads";
+    ClearDicCache();
+    before = reads();
+    Make("select * from LINEAS").Open();
+    EXPECT_GT(reads(), before);
 }
 
 using ZvoIBQueryTest = ZvoIBDataSetTest;
