@@ -10,6 +10,7 @@
 #include "database/dataset/zvoibmemofield.h"
 #include "database/dataset/zvoibstringfield.h"
 #include "database/dataset/zvointegerfield.h"
+#include "database/dataset/zvoibtable.h"
 #include "platform/dataset/ibcustomdataset.h"
 #include "platform/firebird/ibdatabase.h"
 
@@ -125,3 +126,59 @@ void TZvoDateTimeField::SetTextValue(const std::string &text)
     else
         TDateTimeField::SetTextValue(ExpandeFecha(text));
 }
+
+// --- lookups and descriptions ---
+
+namespace {
+template <class F>
+void WireLookupLists(F *field)
+{
+    field->OjearSQL.OnChange = [field]() {
+        field->OjearDescSql.Clear();
+        field->SetDescSqlValida(false);
+    };
+    field->OjearDescSql.OnChange = [field]() { field->SetDescSqlValida(!Trim(field->OjearDescSql.Text()).empty()); };
+}
+
+template <class F>
+void SetOjearTablaOf(F *field, const std::string &value)
+{
+    if (value == field->OjearTabla)
+        return;
+    field->OjearTabla = value;
+    field->OjearDescSql.Clear();
+    field->SetDescSqlValida(false);
+    if (auto *table = field->template findChild<TZvoIBTable *>(QString(), Qt::FindDirectChildrenOnly))
+        table->ResetDicRead();
+}
+
+template <class F>
+void SetOjearDescCampoOf(F *field, const std::string &value)
+{
+    if (value == field->OjearDescCampo)
+        return;
+    field->OjearDescCampo = value;
+    field->OjearDescSql.Clear();
+    field->SetDescSqlValida(value.empty());
+}
+}  // namespace
+
+TZvoIBStringField::TZvoIBStringField() { WireLookupLists(this); }
+void TZvoIBStringField::SetOjearTabla(const std::string &value) { SetOjearTablaOf(this, value); }
+void TZvoIBStringField::SetOjearDescCampo(const std::string &value) { SetOjearDescCampoOf(this, value); }
+void TZvoIBStringField::SetDescSqlValida(bool valid) { ZvoSetDescSqlValida(*this, Desc, valid); }
+TStringList &TZvoIBStringField::GetOjearDescSql() { return ZvoGetOjearDescSql(*this, OjearDescSql, Desc); }
+std::string TZvoIBStringField::GetDescripcion() { return ZvoGetDescripcion(*this, OjearDescSql, Desc); }
+
+TZvoIBMemoField::TZvoIBMemoField(TFieldType type) : TIBMemoField(type) { WireLookupLists(this); }
+void TZvoIBMemoField::SetOjearTabla(const std::string &value) { SetOjearTablaOf(this, value); }
+void TZvoIBMemoField::SetOjearDescCampo(const std::string &value) { SetOjearDescCampoOf(this, value); }
+void TZvoIBMemoField::SetDescSqlValida(bool valid) { ZvoSetDescSqlValida(*this, Desc, valid); }
+TStringList &TZvoIBMemoField::GetOjearDescSql() { return ZvoGetOjearDescSql(*this, OjearDescSql, Desc); }
+std::string TZvoIBMemoField::GetDescripcion() { return ZvoGetDescripcion(*this, OjearDescSql, Desc); }
+
+TZvoIntegerField::TZvoIntegerField(TFieldType type) : TIntegerField(type) { WireLookupLists(this); }
+void TZvoIntegerField::SetOjearTabla(const std::string &value) { SetOjearTablaOf(this, value); }
+void TZvoIntegerField::SetOjearDescCampo(const std::string &value) { SetOjearDescCampoOf(this, value); }
+void TZvoIntegerField::SetDescSqlValida(bool valid) { ZvoSetDescSqlValida(*this, Desc, valid); }
+TStringList &TZvoIntegerField::GetOjearDescSql() { return ZvoGetOjearDescSql(*this, OjearDescSql, Desc); }

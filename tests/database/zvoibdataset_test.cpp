@@ -6,6 +6,7 @@
 #include "database/dataset/zvoibquery.h"
 #include "database/dataset/zvoibtable.h"
 #include "database/dataset/valuelist.h"
+#include "database/dataset/zvolookup.h"
 #include "database/dataset/datasetfromsql.h"
 #include "database/dataset/zvodatasource.h"
 #include "database/dataset/zvomemorytable.h"
@@ -57,6 +58,8 @@ INSERT INTO Z_DIC_CAMPOS (NOMBRE_TABLA, NOMBRE_CAMPO, ETIQUETA, VALOR_DEFECTO) V
 INSERT INTO Z_DIC_CAMPOS (NOMBRE_TABLA, NOMBRE_CAMPO, VALOR_DEFECTO) VALUES ('LINEAS', 'CODIGO', 'K1');
 INSERT INTO Z_DIC_CAMPOS (NOMBRE_TABLA, NOMBRE_CAMPO, FILTRO_POR_DEFECTO) VALUES ('CONTADOR', 'NOMBRE', '=dos');
 INSERT INTO CONTADOR VALUES (1, 'uno');
+CREATE TABLE AJUSTES (ID INTEGER NOT NULL PRIMARY KEY, OPCIONES_F6 VARCHAR(200), CLAVE VARCHAR(20));
+INSERT INTO AJUSTES VALUES (1, 'l''eau;b', 'secreta');
 INSERT INTO CONTADOR VALUES (2, 'dos');
 INSERT INTO Z_DIC_CAMPOS (NOMBRE_TABLA, NOMBRE_CAMPO, ANCHURA, POSICION) VALUES ('LINEAS', 'IMPORTE', 12, 0);
 )SQL";
@@ -585,6 +588,96 @@ TEST_F(DatasetFromSQLTest, MemoryTableFromADatasetOrItsParameters)
     ASSERT_EQ(p.FieldCount(), 1);
     EXPECT_EQ(p.Fields(0)->FieldName(), "HASTA");
     EXPECT_EQ(p.Fields(0)->AsInteger(), 10);
+}
+
+using ZvoLookupTest = ZvoIBDataSetTest;
+
+TEST_F(ZvoLookupTest, OptionsListsRoundTripThroughTheLookupTable)
+{
+    TZvoIBDataSet &d = Make("select * from LINEAS order by LINEA");
+    d.Open();
+    auto &texto = static_cast<TZvoIBStringField &>(d.FieldByName("TEXTO"));
+    texto.OjearSQL.SetText("A=Uno\n\"B=C\"\nZ");
+    TDataSet *lookup = nullptr;
+    TZvoDataSource *source = nullptr;
+    ASSERT_TRUE(PrepararOjear(texto, lookup, source, nullptr, false));
+    ASSERT_NE(lookup, nullptr);
+    EXPECT_EQ(source->DataSet(), lookup);
+    std::vector<std::string> rows;
+    for (lookup->First(); !lookup->Eof(); lookup->Next())
+        rows.push_back(lookup->FieldByName("CODIGO").AsString() + "|" + lookup->FieldByName("DESCRIPCION").AsString());
+    EXPECT_EQ(rows, (std::vector<std::string>{"A|Uno", "B=C|", "Z|"}));
+    lookup->First();
+    lookup->Edit();
+    lookup->FieldByName("DESCRIPCION").SetText("Una");
+    lookup->Post();
+    EXPECT_EQ(texto.OjearSQL.Text(), "A=Una\nB=C\nZ\n");
+}
+
+TEST_F(ZvoLookupTest, OptionsOfAQueryAndPinnedValuesAreData)
+{
+    TZvoIBDataSet &d = Make("select * from AJUSTES");
+    d.Open();
+    auto &clave = static_cast<TZvoIBStringField &>(d.FieldByName("CLAVE"));
+    clave.OjearSQL.SetText("select OPCIONES_F6 from AJUSTES where ID = :ID");
+    TDataSet *lookup = nullptr;
+    TZvoDataSource *source = nullptr;
+    ASSERT_TRUE(PrepararOjear(clave, lookup, source, nullptr, false));
+    EXPECT_NE(qobject_cast<TZvoMemoryTable *>(lookup), nullptr);
+    // Neither OjearTabla nor Filtrar: the lines are options; with a table the select runs.
+    clave.SetOjearTabla("AJUSTES");
+    ASSERT_TRUE(PrepararOjear(clave, lookup, source, nullptr, false));
+    std::vector<std::string> options;
+    for (lookup->First(); !lookup->Eof(); lookup->Next())
+        options.push_back(lookup->Fields(0)->AsString());
+    EXPECT_EQ(options, (std::vector<std::string>{"l'eau", "b"}));
+
+    // Table mode: the current record's values pin the lookup table, a ";" inside one included.
+    TZvoIBDataSet &l = Make("select * from FIJOS where ID = 3");
+    l.Open();
+    auto &nota = static_cast<TZvoIBStringField &>(l.FieldByName("NOTA"));
+    nota.SetOjearTabla("FIJOS");
+    nota.OjearExcluir = "A;B";
+    nota.OjearDatos = "A;B";
+    ASSERT_TRUE(PrepararOjear(nota, lookup, source, nullptr, false));
+    auto *table = qobject_cast<TZvoIBTable *>(lookup);
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table->ValorExcluido("A"), "O'Neil; s");
+    EXPECT_EQ(table->FieldByName("ID").AsInteger(), 3);
+}
+
+TEST_F(ZvoLookupTest, DescriptionOfACodeAndPasswordMask)
+{
+    TZvoIBDataSet &d = Make("select * from PIEZA_USO");
+    d.Open();
+    d.Insert();
+    auto &px = static_cast<TZvoIntegerField &>(d.FieldByName("PX"));
+    EXPECT_EQ(px.OjearTabla, "PIEZA");
+
+    TZvoIBDataSet &a = Make("select * from AJUSTES");
+    a.Open();
+    auto &clave = static_cast<TZvoIBStringField &>(a.FieldByName("CLAVE"));
+    clave.EsContrasena = true;
+    bool sysdba = db->Database()->Params().Values("user_name") == "SYSDBA";
+    EXPECT_EQ(clave.Text(), sysdba ? "secreta" : "*******");
+    auto saved = db->Database()->Params().Values("user_name");
+    db->Database()->Params().SetValues("user_name", "PEPE");
+    EXPECT_EQ(clave.Text(), "*******");
+    db->Database()->Params().SetValues("user_name", "SYSDBA");
+    EXPECT_EQ(clave.Text(), "secreta");
+    db->Database()->Params().SetValues("user_name", saved);
+
+    // A code field described from its lookup table.
+    auto &opc = static_cast<TZvoIBStringField &>(a.FieldByName("OPCIONES_F6"));
+    opc.SetOjearTabla("CONTADOR");
+    opc.SetOjearDescCampo("NOMBRE");
+    a.Edit();
+    opc.SetText("2");
+    EXPECT_EQ(opc.GetDescripcion(), "dos");
+    EXPECT_NE(opc.GetOjearDescSql().Text().find("CONTADOR"), std::string::npos);
+    opc.SetText("9");
+    EXPECT_EQ(opc.GetDescripcion(), "") << "no row";
+    a.Cancel();
 }
 
 }  // namespace
