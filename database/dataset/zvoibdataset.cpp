@@ -105,7 +105,7 @@ void TZvoIBDataSet::InternalOpen()
     TIBDataSet::InternalOpen();
     bool leerSiempre = DicInterno() && DicInterno()->LeerSiempre;
     if (!state_.DicRead || RecargaDic || leerSiempre) {
-        state_.KeyCache = "-";
+        state_.KeyCache.assign(1, '-');  // not searched yet
         CargaDicInterno(*this);
     }
     state_.DicRead = true;
@@ -270,8 +270,12 @@ std::vector<std::pair<TField *, TZvoVariant>> TZvoIBDataSet::ValuesTheInsertLeav
             rest.emplace_back(&field, field.Value());
     }
     if (!rest.empty() && Trim(ModifySQL()).empty())
-        throw EZvoError("No se puede guardar " + rest.front().first->FieldName() +
-                        ": la instrucción de inserción no lo incluye y no hay instrucción de modificación.");
+    {
+        std::string message = "No se puede guardar ";
+        message += rest.front().first->FieldName();
+        message += ": la instrucción de inserción no lo incluye y no hay instrucción de modificación.";
+        throw EZvoError(message);
+    }
     return rest;
 }
 

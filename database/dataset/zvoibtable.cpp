@@ -229,7 +229,7 @@ void TZvoIBTable::InternalOpen()
         }
     }
     if (!state_.DicRead || RecargaDic) {
-        state_.KeyCache = "-";
+        state_.KeyCache.assign(1, '-');  // not searched yet
         CargaDicInterno(*this);
     }
     state_.DicRead = true;
