@@ -14,6 +14,8 @@
 #include "platform/dataset/ibcustomdataset.h"
 #include "platform/firebird/ibdatabase.h"
 
+#include <QMetaProperty>
+
 namespace {
 // Code, yes/no and tax identifier, each later step taking the result of the earlier ones.
 template <class F>
@@ -182,3 +184,76 @@ void TZvoIntegerField::SetOjearTabla(const std::string &value) { SetOjearTablaOf
 void TZvoIntegerField::SetOjearDescCampo(const std::string &value) { SetOjearDescCampoOf(this, value); }
 void TZvoIntegerField::SetDescSqlValida(bool valid) { ZvoSetDescSqlValida(*this, Desc, valid); }
 TStringList &TZvoIntegerField::GetOjearDescSql() { return ZvoGetOjearDescSql(*this, OjearDescSql, Desc); }
+
+// --- copying settings ---
+
+namespace {
+void CopyBaseSettings(TField &target, const TField &source)
+{
+    target.Alignment = source.Alignment;
+    target.SetDisplayLabel(source.DisplayLabel());
+    target.SetDisplayWidth(source.DisplayWidth());
+    target.FieldKind = source.FieldKind;
+    if (!target.DataSet() || !target.DataSet()->Active())
+        target.SetFieldName(source.FieldName());
+    target.Origin = source.Origin;
+    target.ReadOnly = source.ReadOnly;
+    target.Required = source.Required;
+    target.Visible = source.Visible;
+    target.Size = source.Size;
+    target.EditMask = source.EditMask;
+}
+
+// Every property the class itself publishes (the text lists as their text).
+void CopyOwnProperties(QObject &target, const QObject &source, const QMetaObject &meta)
+{
+    for (int i = meta.propertyOffset(); i < meta.propertyCount(); ++i) {
+        QMetaProperty p = meta.property(i);
+        if (p.isWritable())
+            p.write(&target, p.read(&source));
+    }
+}
+}  // namespace
+
+void TZvoIBStringField::CopiaPropiedades(const TField &source)
+{
+    CopyBaseSettings(*this, source);
+    if (auto *ib = qobject_cast<const TIBStringField *>(&source))
+        EmptyStrIsNull = ib->EmptyStrIsNull;
+    if (auto *same = qobject_cast<const TZvoIBStringField *>(&source)) {
+        CopyOwnProperties(*this, *same, staticMetaObject);
+        OnSeleccion = same->OnSeleccion, OnSeleccionOk = same->OnSeleccionOk, OnFicha = same->OnFicha;
+        MetodoBusqueda = same->MetodoBusqueda;
+    }
+    OjearDescSql.Clear();
+}
+
+void TZvoIBMemoField::CopiaPropiedades(const TField &source)
+{
+    CopyBaseSettings(*this, source);
+    if (auto *same = qobject_cast<const TZvoIBMemoField *>(&source)) {
+        CopyOwnProperties(*this, *same, staticMetaObject);
+        OnSeleccion = same->OnSeleccion, OnSeleccionOk = same->OnSeleccionOk, OnFicha = same->OnFicha;
+        MetodoBusqueda = same->MetodoBusqueda;
+    }
+    OjearDescSql.Clear();
+}
+
+void TZvoIntegerField::CopiaPropiedades(const TField &source)
+{
+    CopyBaseSettings(*this, source);
+    if (auto *same = qobject_cast<const TZvoIntegerField *>(&source)) {
+        CopyOwnProperties(*this, *same, staticMetaObject);
+        OnSeleccion = same->OnSeleccion;
+        OjearDescSql.SetText(same->OjearDescSql.Text());
+        SetOjearDescCampo(same->OjearDescCampo);
+    }
+}
+
+void TZvoDateTimeField::CopiaPropiedades(const TField &source)
+{
+    CopyBaseSettings(*this, source);
+    DisplayFormat = source.DisplayFormat;
+    if (auto *same = qobject_cast<const TZvoDateTimeField *>(&source))
+        CopyOwnProperties(*this, *same, staticMetaObject);
+}

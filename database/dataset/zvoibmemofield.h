@@ -91,6 +91,9 @@ public:
     // The search the editing controls call: the text typed, and whether it was found.
     std::function<void(const std::string &aBuscar, bool &encontrado)> MetodoBusqueda;
 
+    // Takes over another field's settings; from a field of this class also its own options.
+    void CopiaPropiedades(const TField &source);
+
 protected:
     // Code, yes/no and tax-identifier conversions of typed text.
     void SetTextValue(const std::string &text) override;

@@ -94,6 +94,9 @@ public:
     // The search the editing controls call: the text typed, and whether it was found.
     std::function<void(const std::string &aBuscar, bool &encontrado)> MetodoBusqueda;
 
+    // Takes over another field's settings; from a field of this class also its own options.
+    void CopiaPropiedades(const TField &source);
+
 protected:
     // Passwords show as "*" unless the connection's user is SYSDBA.
     std::string FormatValue(const TZvoVariant &value, bool display) const override;

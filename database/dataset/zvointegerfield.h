@@ -68,6 +68,9 @@ public:
     // Fired by the editing controls.
     std::function<void(TField &)> OnSeleccion;
 
+    // Takes over another field's settings; from a field of this class also its own options.
+    void CopiaPropiedades(const TField &source);
+
 protected:
     // "1:30" and "1h30" are typed as hours and minutes and stored as minutes.
     void SetTextValue(const std::string &text) override;

@@ -147,4 +147,30 @@ TEST_F(ZvoFieldsTest, DatesAreTypedShortAndShownDayMonthYear)
     SetVariable("FECHA_TRABAJO", "");
 }
 
+TEST_F(ZvoFieldsTest, CopiaPropiedadesTakesTheSettingsAndTheOptionsOfItsClass)
+{
+    TZvoIBStringField copy;
+    Cod().SetDisplayLabel("Código");
+    Cod().Codigo = true;
+    Cod().SetOjearTabla("PAIS");
+    Cod().OjearSQL.SetText("select 1 from rdb$database\nwhere 1 = 1");
+    Cod().OjearDescSql.SetText("select x");
+    copy.CopiaPropiedades(Cod());
+    EXPECT_EQ(copy.FieldName(), "COD");
+    EXPECT_EQ(copy.DisplayLabel(), "Código");
+    EXPECT_TRUE(copy.Codigo);
+    EXPECT_EQ(copy.OjearTabla, "PAIS");
+    EXPECT_EQ(copy.OjearSQL.Count(), 2);
+    EXPECT_EQ(copy.OjearDescSql.Count(), 0) << "the description query is built again";
+
+    TZvoIntegerField minutes;
+    auto &source = static_cast<TZvoIntegerField &>(F("MINUTOS"));
+    source.OjearDescSql.SetText("select y");
+    source.SetOjearDescCampo("NOMBRE");
+    minutes.CopiaPropiedades(source);
+    EXPECT_EQ(minutes.OjearDescCampo, "NOMBRE");
+    minutes.CopiaPropiedades(Cod());  // another class: the common settings only
+    EXPECT_EQ(minutes.FieldName(), "COD");
+}
+
 }  // namespace
