@@ -41,6 +41,8 @@ CREATE TABLE NOTAS (N INTEGER);
 CREATE TABLE PARTES (ID INTEGER NOT NULL PRIMARY KEY, FECHA_TXT VARCHAR(10), NOTA VARCHAR(40), CANT NUMERIC(9,2), DIA DATE);
 INSERT INTO PARTES VALUES (1, '01/02/2024', 'a', 1.5, '2024-02-01');
 INSERT INTO PARTES VALUES (2, NULL, 'b', 2, NULL);
+INSERT INTO Z_CAMPOS_PROTEGIDOS (NOMBRE_TABLA, NOMBRE_CAMPO, USUARIO, LECTURA, ESCRITURA, CONDICION) VALUES ('PARTES', 'NOTA', 'PUBLIC', 'S', 'N', 'ID = 2');
+INSERT INTO Z_CAMPOS_PROTEGIDOS (NOMBRE_TABLA, NOMBRE_CAMPO, USUARIO, LECTURA, ESCRITURA, CONDICION) VALUES ('PARTES', 'CANT', 'PUBLIC', 'S', 'N', 'ID = (');
 CREATE TABLE PIEZA (A INTEGER NOT NULL, B INTEGER NOT NULL, X INTEGER NOT NULL, CONSTRAINT PK_PIEZA PRIMARY KEY (A, B, X));
 CREATE TABLE PIEZA_USO (ID INTEGER NOT NULL PRIMARY KEY, PA INTEGER, PB INTEGER, PX INTEGER,
     CONSTRAINT FK_PIEZA_USO FOREIGN KEY (PA, PB, PX) REFERENCES PIEZA (A, B, X));
@@ -293,6 +295,24 @@ TEST_F(ZvoIBDataSetTest, ASecondDatasetOfTheSameStatementReusesTheDictionary)
     before = reads();
     Make("select * from LINEAS").Open();
     EXPECT_GT(reads(), before);
+}
+
+TEST_F(ZvoIBDataSetTest, FieldsProtectedByConditionsFollowTheRecord)
+{
+    TZvoIBDataSet &d = Make("select * from PARTES where ID < 3 order by ID");
+    d.DelayCommit = true;
+    d.Open();
+    EXPECT_FALSE(d.FieldByName("NOTA").ReadOnly);
+    d.Next();
+    EXPECT_TRUE(d.FieldByName("NOTA").ReadOnly) << "ID = 2";
+    d.Prior();
+    EXPECT_FALSE(d.FieldByName("NOTA").ReadOnly);
+    // A condition that cannot be evaluated is traced and leaves the field as it was.
+    EXPECT_FALSE(d.FieldByName("CANT").ReadOnly);
+    d.Next();
+    d.FieldByName("NOTA").ReadOnly = false;
+    d.SetCondicionCampo("otra");
+    EXPECT_TRUE(d.FieldByName("NOTA").ReadOnly) << "setting CondicionCampo evaluates again";
 }
 
 using ZvoIBQueryTest = ZvoIBDataSetTest;
@@ -588,6 +608,19 @@ TEST_F(DatasetFromSQLTest, MemoryTableFromADatasetOrItsParameters)
     ASSERT_EQ(p.FieldCount(), 1);
     EXPECT_EQ(p.Fields(0)->FieldName(), "HASTA");
     EXPECT_EQ(p.Fields(0)->AsInteger(), 10);
+
+    // From a statement: its open cursor's rows, read again from the start.
+    TIBSQL st(db->Transaction());
+    st.SetSQL("select ID, NOTA from PARTES where ID < 3 order by ID");
+    TZvoMemoryTable r;
+    EXPECT_THROW(CrearMemTabFromStatement(r, st, false, true, nullptr), EZvoError);
+    st.ExecQuery();
+    st.Next();
+    CrearMemTabFromStatement(r, st, false, true, nullptr);
+    std::vector<std::string> notes;
+    for (r.First(); !r.Eof(); r.Next())
+        notes.push_back(r.FieldByName("NOTA").AsString());
+    EXPECT_EQ(notes, (std::vector<std::string>{"a", "b"}));
 }
 
 using ZvoLookupTest = ZvoIBDataSetTest;
