@@ -14,6 +14,8 @@
 #include "base/core/zvoexception.h"
 #include "base/text/strutils.h"
 
+#include <algorithm>
+
 std::unique_ptr<TField> CreateZvoField(const TFieldDef &def)
 {
     switch (def.DataType) {
@@ -255,26 +257,35 @@ std::vector<std::pair<TField *, TZvoVariant>> TZvoIBDataSet::ValuesTheInsertLeav
     std::vector<std::pair<TField *, TZvoVariant>> rest;
     if (Trim(InsertSQL()).empty())
         return rest;
-    if (!QInsert().Prepared())
-        QInsert().Prepare();
-    TIBXSQLDA &params = QInsert().Params();
-    auto written = [&params](const std::string &name) {
-        for (int i = 0; i < params.Count(); ++i)
-            if (UpperCase(params[i].Name()) == UpperCase(name))
-                return true;
-        return false;
+    auto names = [](TIBSQL &statement) {
+        std::vector<std::string> list;
+        if (Trim(statement.SQL()).empty())
+            return list;
+        if (!statement.Prepared())
+            statement.Prepare();
+        for (int i = 0; i < statement.Params().Count(); ++i)
+            list.push_back(UpperCase(statement.Params()[i].Name()));
+        return list;
     };
+    std::vector<std::string> inserted = names(QInsert()), modified = names(QModify());
+    auto has = [](const std::vector<std::string> &list, const std::string &name) {
+        return std::find(list.begin(), list.end(), UpperCase(name)) != list.end();
+    };
+    std::string table;
+    GetDatasetTableName(this, table);
     for (int i = 0; i < FieldCount(); ++i) {
         TField &field = *Fields(i);
-        if (field.FieldKind == fkData && !field.IsNull() && !written(field.FieldName()))
+        if (field.FieldKind != fkData || field.IsNull() || has(inserted, field.FieldName()))
+            continue;
+        if (has(modified, field.FieldName())) {
             rest.emplace_back(&field, field.Value());
-    }
-    if (!rest.empty() && Trim(ModifySQL()).empty())
-    {
-        std::string message = "No se puede guardar ";
-        message += rest.front().first->FieldName();
-        message += ": la instrucción de inserción no lo incluye y no hay instrucción de modificación.";
-        throw EZvoError(message);
+        } else if (!table.empty() && UpperCase(field.Origin).rfind(UpperCase(table) + ".", 0) == 0) {
+            // A column of the table that neither statement writes would be lost.
+            std::string message = "No se puede guardar ";
+            message += field.FieldName();
+            message += ": las instrucciones de inserción y modificación no lo incluyen.";
+            throw EZvoError(message);
+        }
     }
     return rest;
 }

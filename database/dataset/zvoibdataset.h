@@ -97,8 +97,8 @@ protected:
 private:
     void CommitRetaining();
     void PostNewRecordAtOnce();
-    // Fields holding a value the insert statement does not write (refused when there is no
-    // modify statement to write them).
+    // Fields holding a value the insert statement does not write but the modify statement
+    // does; a column of the table that neither writes is refused.
     std::vector<std::pair<TField *, TZvoVariant>> ValuesTheInsertLeaves();
     void AfterScrollStep();
     TZvoAppDataSetState state_;
