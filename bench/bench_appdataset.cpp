@@ -104,9 +104,14 @@ void BM_AppDataSetRatio(benchmark::State &state)
     SetDicAppCode("SII");
     auto transaction = db.Transaction();
     static double first = -1;
+    static TDicReadCounters firstReads;
     int rows = 0;
-    if (first < 0)
+    if (first < 0) {
+        const TDicReadCounters start = DicReadCounters();
         first = DataSetPage(transaction, rows);
+        firstReads.Prepares = DicReadCounters().Prepares - start.Prepares;
+        firstReads.Executions = DicReadCounters().Executions - start.Executions;
+    }
     double bare = 0, app = 0;
     int64_t n = 0;
     const TDicReadCounters before = DicReadCounters();
@@ -117,6 +122,8 @@ void BM_AppDataSetRatio(benchmark::State &state)
     }
     const TDicReadCounters after = DicReadCounters();
     state.counters["first_object_ms"] = first;
+    state.counters["first_dic_prepares"] = static_cast<double>(firstReads.Prepares);
+    state.counters["first_dic_executions"] = static_cast<double>(firstReads.Executions);
     state.counters["bare_page_ms"] = bare / n;
     state.counters["dataset_page_ms"] = app / n;
     state.counters["ratio"] = app / bare;
