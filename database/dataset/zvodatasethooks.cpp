@@ -1,6 +1,7 @@
 #include "database/dataset/zvodatasethooks.h"
 
 #include "base/core/trace.h"
+#include "database/dataset/zvodatasetsetup.h"
 #include "database/dictionary/dicinterno.h"
 #include "database/dictionary/dictionaryreader.h"
 #include "database/sql/zvoparsedsql.h"
@@ -12,13 +13,22 @@ std::function<int(TDataSet &, TDicInterno &, bool, TStringList *)> TZvoDataSetHo
     [](TDataSet &dataSet, TDicInterno &dic, bool useTable, TStringList *keyFields) {
         return ::LeeDicInt(&dataSet, &dic, useTable, keyFields);
     };
-std::function<void(TDataSet &)> TZvoDataSetHooks::ConfigurarCampos;
+// The application's field set-up from the dictionary is the default.
+std::function<void(TDataSet &)> TZvoDataSetHooks::ConfigurarCampos = [](TDataSet &dataSet) {
+    ::ConfiguraCampos(dataSet);
+};
 
 void TZvoDataSetHooks::Install()
 {
     TIBParsedStatement::Factory() = [](const std::string &sql) -> std::unique_ptr<TIBParsedStatement> {
         return std::make_unique<TZvoParsedSQL>(sql);
     };
+}
+
+void EnsureParsedSQL()
+{
+    if (!TIBParsedStatement::Factory())
+        TZvoDataSetHooks::Install();
 }
 
 TZvoParsedSQL &GetParsedSQL(TIBSQL &statement)

@@ -26,6 +26,10 @@ public:
     static std::function<void(TDataSet &)> ConfigurarCampos;
 };
 
+// Installs the parsed SELECT when nothing has yet (the application's datasets need it for
+// their named filters and orderings).
+void EnsureParsedSQL();
+
 // The statement's parsed text (made on first request; EZvoParser when it cannot be parsed).
 TZvoParsedSQL &GetParsedSQL(TIBSQL &statement);
 

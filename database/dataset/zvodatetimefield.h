@@ -17,4 +17,13 @@ public:
 
     bool DelayPost = false;
     std::string Ayuda;
+
+    // Takes over another field's settings; from a field of this class also its own options.
+    void CopiaPropiedades(const TField &source);
+
+protected:
+    // Zero dates show empty.
+    std::string FormatValue(const TZvoVariant &value, bool display) const override;
+    // Short dates (ExpandeFecha), with a time after "," or "-".
+    void SetTextValue(const std::string &text) override;
 };

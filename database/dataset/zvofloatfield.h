@@ -24,7 +24,9 @@ class TZvoFloatField : public TFloatField {
     Q_PROPERTY(std::string OjearCampo MEMBER OjearCampo)
 
 public:
-    TZvoFloatField() = default;
+    // What users see and type (Text, DisplayText, SetText) has the decimal comma; AsString
+    // and SetAsString, which SQL, filters and files use, keep the process's ".".
+    TZvoFloatField();
 
     std::string ValorPorDefecto;
     std::string Ayuda;

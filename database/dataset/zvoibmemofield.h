@@ -1,5 +1,6 @@
 #pragma once
 #include "base/core/zvostringlist.h"
+#include "database/dataset/zvolookup.h"
 #include "platform/dataset/memofield.h"
 
 #include <functional>
@@ -20,7 +21,7 @@ class TZvoIBMemoField : public TIBMemoField {
     Q_PROPERTY(bool EsCif MEMBER EsCif)
     Q_PROPERTY(bool CorregirCif MEMBER CorregirCif)
     Q_PROPERTY(int Salto MEMBER Salto)
-    Q_PROPERTY(std::string OjearTabla MEMBER OjearTabla)
+    Q_PROPERTY(std::string OjearTabla READ GetOjearTabla WRITE SetOjearTabla)
     Q_PROPERTY(bool OjearAjuste MEMBER OjearAjuste)
     Q_PROPERTY(bool OjearEditable MEMBER OjearEditable)
     Q_PROPERTY(std::string OjearTitulo MEMBER OjearTitulo)
@@ -33,11 +34,11 @@ class TZvoIBMemoField : public TIBMemoField {
     Q_PROPERTY(std::string OjearDatos MEMBER OjearDatos)
     Q_PROPERTY(std::string OjearCampo MEMBER OjearCampo)
     Q_PROPERTY(std::string OjearDescSql READ OjearDescSqlText WRITE SetOjearDescSqlText)
-    Q_PROPERTY(std::string OjearDescCampo MEMBER OjearDescCampo)
+    Q_PROPERTY(std::string OjearDescCampo READ GetOjearDescCampo WRITE SetOjearDescCampo)
     Q_PROPERTY(int OjearDescAnchura MEMBER OjearDescAnchura)
 
 public:
-    explicit TZvoIBMemoField(TFieldType type = ftMemo) : TIBMemoField(type) {}
+    explicit TZvoIBMemoField(TFieldType type = ftMemo);
 
     bool DelayPost = false;
     bool Codigo = false;
@@ -51,6 +52,9 @@ public:
     bool CorregirCif = false;
     int Salto = 0;
     std::string OjearTabla;
+    const std::string &GetOjearTabla() const { return OjearTabla; }
+    // A new table: the description query is built again and the lookup table reads its dictionary.
+    void SetOjearTabla(const std::string &value);
     bool OjearAjuste = false;
     bool OjearEditable = false;
     std::string OjearTitulo;
@@ -72,6 +76,12 @@ public:
     std::string OjearDescSqlText() const { return OjearDescSql.Text(); }
     void SetOjearDescSqlText(const std::string &text) { OjearDescSql.SetText(text); }
     std::string OjearDescCampo;
+    const std::string &GetOjearDescCampo() const { return OjearDescCampo; }
+    void SetOjearDescCampo(const std::string &value);
+    void SetDescSqlValida(bool valid);
+    TStringList &GetOjearDescSql();
+    TZvoDescState Desc;
+    std::string GetDescripcion();
     int OjearDescAnchura = 0;
 
     // Fired by the editing controls.
@@ -80,4 +90,11 @@ public:
     std::function<void(TField &)> OnFicha;
     // The search the editing controls call: the text typed, and whether it was found.
     std::function<void(const std::string &aBuscar, bool &encontrado)> MetodoBusqueda;
+
+    // Takes over another field's settings; from a field of this class also its own options.
+    void CopiaPropiedades(const TField &source);
+
+protected:
+    // Code, yes/no and tax-identifier conversions of typed text.
+    void SetTextValue(const std::string &text) override;
 };

@@ -1,5 +1,6 @@
 #pragma once
 #include "base/core/zvostringlist.h"
+#include "database/dataset/zvolookup.h"
 #include "platform/dataset/ibstringfield.h"
 
 #include <functional>
@@ -22,7 +23,7 @@ class TZvoIBStringField : public TIBStringField {
     Q_PROPERTY(bool CorregirCif MEMBER CorregirCif)
     Q_PROPERTY(int Salto MEMBER Salto)
     Q_PROPERTY(bool EsContrasena MEMBER EsContrasena)
-    Q_PROPERTY(std::string OjearTabla MEMBER OjearTabla)
+    Q_PROPERTY(std::string OjearTabla READ GetOjearTabla WRITE SetOjearTabla)
     Q_PROPERTY(bool OjearAjuste MEMBER OjearAjuste)
     Q_PROPERTY(bool OjearEditable MEMBER OjearEditable)
     Q_PROPERTY(std::string OjearTitulo MEMBER OjearTitulo)
@@ -35,11 +36,11 @@ class TZvoIBStringField : public TIBStringField {
     Q_PROPERTY(std::string OjearDatos MEMBER OjearDatos)
     Q_PROPERTY(std::string OjearCampo MEMBER OjearCampo)
     Q_PROPERTY(std::string OjearDescSql READ OjearDescSqlText WRITE SetOjearDescSqlText)
-    Q_PROPERTY(std::string OjearDescCampo MEMBER OjearDescCampo)
+    Q_PROPERTY(std::string OjearDescCampo READ GetOjearDescCampo WRITE SetOjearDescCampo)
     Q_PROPERTY(int OjearDescAnchura MEMBER OjearDescAnchura)
 
 public:
-    TZvoIBStringField() = default;
+    TZvoIBStringField();
 
     bool DelayPost = false;
     bool Codigo = false;
@@ -54,6 +55,9 @@ public:
     int Salto = 0;
     bool EsContrasena = false;
     std::string OjearTabla;
+    const std::string &GetOjearTabla() const { return OjearTabla; }
+    // A new table: the description query is built again and the lookup table reads its dictionary.
+    void SetOjearTabla(const std::string &value);
     bool OjearAjuste = false;
     bool OjearEditable = false;
     std::string OjearTitulo;
@@ -75,6 +79,12 @@ public:
     std::string OjearDescSqlText() const { return OjearDescSql.Text(); }
     void SetOjearDescSqlText(const std::string &text) { OjearDescSql.SetText(text); }
     std::string OjearDescCampo;
+    const std::string &GetOjearDescCampo() const { return OjearDescCampo; }
+    void SetOjearDescCampo(const std::string &value);
+    void SetDescSqlValida(bool valid);
+    TStringList &GetOjearDescSql();
+    TZvoDescState Desc;
+    std::string GetDescripcion();
     int OjearDescAnchura = 0;
 
     // Fired by the editing controls.
@@ -83,4 +93,13 @@ public:
     std::function<void(TField &)> OnFicha;
     // The search the editing controls call: the text typed, and whether it was found.
     std::function<void(const std::string &aBuscar, bool &encontrado)> MetodoBusqueda;
+
+    // Takes over another field's settings; from a field of this class also its own options.
+    void CopiaPropiedades(const TField &source);
+
+protected:
+    // Passwords show as "*" unless the connection's user is SYSDBA.
+    std::string FormatValue(const TZvoVariant &value, bool display) const override;
+    // Code, yes/no and tax-identifier conversions of typed text.
+    void SetTextValue(const std::string &text) override;
 };

@@ -741,3 +741,14 @@ void TDataSet::DataEvent(TDataEvent event, intptr_t info)
     for (TDataSource *source : sources)
         source->DataEvent(event, info);
 }
+
+void TDataSet::SetFieldIndex(TField *field, int index)
+{
+    auto it = std::find(fields_.begin(), fields_.end(), field);
+    if (it == fields_.end() || fields_.empty())
+        return;
+    index = std::max(0, std::min(index, static_cast<int>(fields_.size()) - 1));
+    fields_.erase(it);
+    fields_.insert(fields_.begin() + index, field);
+    DataEvent(deLayoutChange);
+}

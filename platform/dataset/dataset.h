@@ -65,6 +65,8 @@ public:
     // Takes a field into the dataset (closed): a persistent or calculated field.
     TField *AddField(std::unique_ptr<TField> field);
     void RemoveField(TField *field);
+    // Moves a field to another position among the fields (limited to the valid ones).
+    void SetFieldIndex(TField *field, int index);
     // The fields' values of the current record: one name, or several separated by ";" (an array).
     TZvoVariant FieldValues(const std::string &names) const;
 
