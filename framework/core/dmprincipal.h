@@ -1,0 +1,59 @@
+#pragma once
+#include "base/core/zvostringlist.h"
+#include "framework/core/zvoappprops.h"
+
+#include <QKeySequence>
+#include <QObject>
+#include <QPointer>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class QAction;
+class QWidget;
+
+// The one main data module: the generic actions every form shares, the company data modules
+// (one per connection) and the current one, and the idle step that keeps titles current.
+class TDMPrincipal : public QObject {
+    Q_OBJECT
+public:
+    TDMPrincipal();
+    ~TDMPrincipal() override;
+
+    // The action list, in list order (the key dispatch searches it so).
+    const std::vector<QAction *> &ZvoActions() const { return actions_; }
+    QAction *AgregarAccion(const std::string &name, const QKeySequence &shortcut = {});
+    QAction *Accion(const std::string &name) const;
+
+    // Set by an action handler that consumed the key which ran it.
+    bool TeclaUsada = false;
+    // Clears TeclaUsada, runs the action, and tells whether it took the key.
+    virtual bool EjecutarAccion(QAction *accion);
+
+    // Every open framework form (TFormBase) in the screen's order.
+    static std::vector<QWidget *> FormsAbiertos();
+    virtual void NotificarForms(uint8_t codigo, void *datos);
+    // Posts Texto1 CR LF Texto2 to every open form as a refresh of tables.
+    virtual void PostTablasRefresco(const std::string &texto1, const std::string &texto2);
+
+    // Company modules: name = connection string, value = the company's short name.
+    const TStringList &DMs() const { return dms_; }
+    QObject *DM(int index) const;
+    // Adds the module of a connection; the entry stays whatever its short name.
+    int AgregarDM(const std::string &conexion, QObject *modulo, const std::string &nombreCorto);
+    int IdxDMActual() const { return idxDMActual_; }
+    QObject *GetDMActual() const { return DM(idxDMActual_); }
+    virtual void SetIdxDMActual(int index);
+
+    TZvoAppProps &AppProps() { return appProps_; }
+    // Keeps the titles of the active form and of the main form up to date.
+    virtual void AppPropsIdle();
+
+private:
+    std::vector<QAction *> actions_;
+    TStringList dms_;
+    std::vector<QPointer<QObject>> modulos_;
+    int idxDMActual_ = -1;
+    TZvoAppProps appProps_;
+};

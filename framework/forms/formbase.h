@@ -1,0 +1,71 @@
+#pragma once
+#include "framework/forms/zvoformbase.h"
+
+#include <QKeyCombination>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+class QAction;
+class TDMPrincipal;
+class TStringList;
+
+// What the key dispatch asks of a form's database menus: the first visible component bound
+// to a menu entry with that shortcut and that AtajoDeComponente value, or null.
+class IZvoMenuAtajos {
+public:
+    virtual ~IZvoMenuAtajos() = default;
+    virtual QObject *GetControlPorAtajo(QKeyCombination atajo, bool atajoDeComponente) = 0;
+};
+
+// The direct base of the main window, the data forms and the dialogs: binds a form to the
+// main and company data modules, keeps its placement in the user's options file, refreshes
+// datasets when a table changed elsewhere, posts datasets on request, and dispatches keys to
+// the form's filter, its database menus, the main module's actions and the navigation keys.
+class TFormBase : public TZvoFormBase {
+    Q_OBJECT
+public:
+    explicit TFormBase(QWidget *owner = nullptr);
+    ~TFormBase() override;
+
+    // The user options file where placements are kept (the start-up object's IniFileName);
+    // empty: placements are not kept.
+    static void SetArchivoOpciones(const std::string &fichero);
+    static const std::string &ArchivoOpciones();
+    // Run on every form with a company data module while it is created: catalogue the form
+    // and build its database menus (the company data module sets it).
+    static std::function<void(TFormBase &)> AlCrearConDM;
+
+    TDMPrincipal *DMPrincipal() const { return dmPrincipal_; }
+    virtual void SetDMPrincipal(TDMPrincipal *dm);
+    IZvoMenuAtajos *MenusDB = nullptr;
+    Qt::WindowStates EstadoVentana = Qt::WindowNoState;
+    const TStringList &TablasRefresco() const { return *tablasRefresco_; }
+
+    virtual void NotificacionDM(uint8_t codigo, void *datos) { (void)codigo, (void)datos; }
+    virtual void RefrescarSiTabla(class TDataSet &dataSet, const std::string &tabla, const TStringList &extra);
+    // Runs the key through the dispatch; returns the key to pass on (0: used or consumed).
+    int FormKeyDown(int key, Qt::KeyboardModifiers shift, bool *filtroLaGuarda = nullptr);
+
+protected:
+    void DoCreate() override;
+    void DespuesDeCrear() override;
+    void DoClose(TCloseAction &action) override;
+    virtual void DMPrincipalListo() {}
+    virtual void FiltroTeclas(QWidget *control, int key, Qt::KeyboardModifiers shift, bool &procesar,
+                              bool &procesarMenus, bool &consumir);
+    void ProcesarRefrescos();
+    bool event(QEvent *e) override;
+    void changeEvent(QEvent *e) override;
+
+private:
+    void OnUWMPostDataSet(QObject *objeto);
+    bool PasoMenus(int key, Qt::KeyboardModifiers shift, bool atajoDeComponente);
+    bool EjecutarPorNombre(const char *accion);
+    void RestaurarPosicion();
+    void GuardarPosicion();
+
+    TDMPrincipal *dmPrincipal_ = nullptr;
+    std::unique_ptr<TStringList> tablasRefresco_;
+};
