@@ -54,6 +54,10 @@ TFormBase::TFormBase(QWidget *owner) : TZvoFormBase(owner), tablasRefresco_(std:
 {
     if (auto *main = qobject_cast<TFormBase *>(MainForm()))
         dmPrincipal_ = main->DMPrincipal();
+    ibt_ = std::make_shared<TIBTransaction>();
+    for (const char *p : {"write", "read_committed", "rec_version", "nowait"})
+        ibt_->Params().Add(p);
+    SetIBTransaction(ibt_);
     tablasRefresco_->SetSorted(true);
     tablasRefresco_->SetDuplicates(dupIgnore);
     TZvoKeyDispatcher::Instalar();

@@ -37,6 +37,8 @@ public:
     // and build its database menus (the company data module sets it).
     static std::function<void(TFormBase &)> AlCrearConDM;
 
+    // The form's own read-write transaction, its IBTransaction from the start.
+    const std::shared_ptr<TIBTransaction> &IBT() const { return ibt_; }
     TDMPrincipal *DMPrincipal() const { return dmPrincipal_; }
     virtual void SetDMPrincipal(TDMPrincipal *dm);
     IZvoMenuAtajos *MenusDB = nullptr;
@@ -67,5 +69,6 @@ private:
     void GuardarPosicion();
 
     TDMPrincipal *dmPrincipal_ = nullptr;
+    std::shared_ptr<TIBTransaction> ibt_;
     std::unique_ptr<TStringList> tablasRefresco_;
 };
