@@ -1,4 +1,5 @@
 #pragma once
+#include "framework/core/zvomenuatajos.h"
 #include "framework/forms/zvoformbase.h"
 
 #include <QKeyCombination>
@@ -11,13 +12,6 @@ class QAction;
 class TDMPrincipal;
 class TStringList;
 
-// What the key dispatch asks of a form's database menus: the first visible component bound
-// to a menu entry with that shortcut and that AtajoDeComponente value, or null.
-class IZvoMenuAtajos {
-public:
-    virtual ~IZvoMenuAtajos() = default;
-    virtual QObject *GetControlPorAtajo(QKeyCombination atajo, bool atajoDeComponente) = 0;
-};
 
 // The direct base of the main window, the data forms and the dialogs: binds a form to the
 // main and company data modules, keeps its placement in the user's options file, refreshes
