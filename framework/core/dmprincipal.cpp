@@ -1,6 +1,9 @@
 #include "framework/core/dmprincipal.h"
 
+#include "base/core/zvoexception.h"
+#include "framework/core/zvodm.h"
 #include "framework/forms/formbase.h"
+#include "framework/forms/zovrautilswin.h"
 
 #include <QAction>
 #include <QApplication>
@@ -78,9 +81,17 @@ void TDMPrincipal::SetIdxDMActual(int index)
 {
     if (index == idxDMActual_)
         return;
+    if (auto *old = qobject_cast<TDM *>(GetDMActual()))
+        old->SetConectado(false);  // stays connected while a form works on it
     idxDMActual_ = index;
-    if (auto *main = qobject_cast<TZvoFormBase *>(TZvoFormBase::MainForm()))
-        main->SetDataModule(GetDMActual());
+    auto *main = qobject_cast<TZvoFormBase *>(TZvoFormBase::MainForm());
+    if (auto *dm = qobject_cast<TDM *>(GetDMActual())) {
+        dm->SetConectado(true);
+        if (main)
+            main->SetDataModule(dm);
+    } else if (main) {
+        main->SetDataModule(nullptr);
+    }
 }
 
 void TDMPrincipal::AppPropsIdle()
@@ -92,4 +103,21 @@ void TDMPrincipal::AppPropsIdle()
     auto *main = qobject_cast<TZvoFormBase *>(TZvoFormBase::MainForm());
     if (main && main != activa)
         main->PonerTitulo();
+}
+
+std::string TDMPrincipal::GetConnectionStr() const
+{
+    return idxDMActual_ >= 0 && idxDMActual_ < dms_.Count() ? dms_.Names(idxDMActual_) : std::string();
+}
+
+void TDMPrincipal::SetModoPrueba(bool value)
+{
+    if (value == modoPrueba_)
+        return;
+    if (!CerrarVentanas())
+        throw EZvoError("Antes de cambiar el modo de prueba hay que cerrar todas las ventanas de la aplicación.");
+    for (const QPointer<QObject> &m : modulos_)
+        if (auto *dm = qobject_cast<TDM *>(m.data()); dm && dm->GetConectado())
+            dm->SetSimulacion(value ? 3 : 1);
+    modoPrueba_ = value;
 }

@@ -46,6 +46,23 @@ public:
     QObject *GetDMActual() const { return DM(idxDMActual_); }
     virtual void SetIdxDMActual(int index);
 
+    // What the company modules read while they are created (the program fills them from the
+    // options and the start-up object).
+    std::string CodAplicacion;
+    std::string NombreOrdenador;
+    std::string UsuarioWindows;
+    const std::string DatoConexionVacio;
+    std::string AppVersion;
+    std::string DBUsuario, DBGrupo, DBContrasena;
+    bool ModoPrueba() const { return modoPrueba_; }
+    virtual void SetModoPrueba(bool value);
+    // The connection string of the current company (entry IdxDMActual).
+    std::string GetConnectionStr() const;
+    // Makes the module of a connection the current one while it is created, as the company
+    // modules read their connection here; the entry keeps the module and its short name.
+    template <class T>
+    T *CrearDM(const std::string &conexion);
+
     TZvoAppProps &AppProps() { return appProps_; }
     // Keeps the titles of the active form and of the main form up to date.
     virtual void AppPropsIdle();
@@ -55,5 +72,26 @@ private:
     TStringList dms_;
     std::vector<QPointer<QObject>> modulos_;
     int idxDMActual_ = -1;
+    bool modoPrueba_ = false;
     TZvoAppProps appProps_;
 };
+
+template <class T>
+T *TDMPrincipal::CrearDM(const std::string &conexion)
+{
+    const int i = AgregarDM(conexion, nullptr, "");
+    idxDMActual_ = i;
+    T *dm = nullptr;
+    try {
+        dm = T::template Crear<T>(this);
+    } catch (...) {
+        idxDMActual_ = -1;
+        dms_.Delete(i);
+        modulos_.erase(modulos_.begin() + i);
+        throw;
+    }
+    idxDMActual_ = -1;
+    modulos_[size_t(i)] = dm;
+    dms_.Put(i, conexion + "=" + dm->EmpresaNombreCorto);
+    return dm;
+}

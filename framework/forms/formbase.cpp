@@ -5,6 +5,7 @@
 #include "base/core/zvostringlist.h"
 #include "database/dataset/datasethelpers.h"
 #include "framework/core/dmprincipal.h"
+#include "framework/core/zvodm.h"
 #include "framework/forms/zovrautilswin.h"
 #include "framework/forms/zvoformplacement.h"
 #include "framework/forms/zvokeydispatcher.h"
@@ -17,6 +18,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPlainTextEdit>
@@ -45,8 +47,6 @@ QRect AreaTrabajo()
 
 }  // namespace
 
-std::function<void(TFormBase &)> TFormBase::AlCrearConDM;
-
 void TFormBase::SetArchivoOpciones(const std::string &fichero) { archivoOpciones = fichero; }
 const std::string &TFormBase::ArchivoOpciones() { return archivoOpciones; }
 
@@ -69,10 +69,11 @@ void TFormBase::DoCreate()
 {
     MenusDB = nullptr;
     EstadoVentana = Qt::WindowNoState;
-    if (DataModule()) {
-        if (AlCrearConDM)
-            AlCrearConDM(*this);
-        SetDataModule(DataModule());
+    if (TDM *dm = GetDM()) {
+        dm->ProtocolizarForm(this);
+        if (dm->AppMenus())
+            MenusDB = dm->AppMenus()->CrearMenus(this);
+        SetDataModule(dm);
     } else if (MainForm() && MainForm() != this) {
         const std::string clase = metaObject()->className();
         if (clase != "TDlgAbrirBD" && clase != "TDlgMsg")
@@ -81,6 +82,30 @@ void TFormBase::DoCreate()
     const QRect area = AreaTrabajo();
     move(int(std::nearbyint((area.width() - width()) * 0.5)), int(std::nearbyint((area.height() - height()) * 0.5)));
     RestaurarPosicion();
+}
+
+TDM *TFormBase::GetDM() const { return qobject_cast<TDM *>(DataModule()); }
+
+void TFormBase::SetDataModule(QObject *dm)
+{
+    TZvoFormBase::SetDataModule(dm);
+    auto *tdm = qobject_cast<TDM *>(dm);
+    if (!tdm)
+        throw EZvoError("TFormBase.SetDataModule error interno: El DataModule no es de tipo TDM (o es nulo).");
+    // The form's transaction and the datasets on it work on the company's connection.
+    if (!ibt_->Active())
+        ibt_->SetDefaultDatabase(tdm->IBDBProd());
+    Variables = &tdm->Variables;
+}
+
+void TFormBase::MostrarTextoEstado(const std::string &texto)
+{
+    Trace(tlTrace, "Estado: " + texto);
+    if (auto *l = findChild<QLabel *>(QStringLiteral("LblEstado"))) {
+        // A notice from the network is text, never markup.
+        l->setTextFormat(Qt::PlainText);
+        l->setText(QString::fromStdString(texto));
+    }
 }
 
 void TFormBase::RestaurarPosicion()

@@ -27,9 +27,6 @@ public:
     // empty: placements are not kept.
     static void SetArchivoOpciones(const std::string &fichero);
     static const std::string &ArchivoOpciones();
-    // Run on every form with a company data module while it is created: catalogue the form
-    // and build its database menus (the company data module sets it).
-    static std::function<void(TFormBase &)> AlCrearConDM;
 
     // The form's own read-write transaction, its IBTransaction from the start.
     const std::shared_ptr<TIBTransaction> &IBT() const { return ibt_; }
@@ -39,6 +36,11 @@ public:
     Qt::WindowStates EstadoVentana = Qt::WindowNoState;
     const TStringList &TablasRefresco() const { return *tablasRefresco_; }
 
+    // The company data modules' status texts (UDP notices). Shown as plain text in the
+    // form's "LblEstado" label when it has one.
+    virtual void MostrarTextoEstado(const std::string &texto);
+    void SetDataModule(QObject *dm) override;
+    class TDM *GetDM() const;
     virtual void NotificacionDM(uint8_t codigo, void *datos) { (void)codigo, (void)datos; }
     virtual void RefrescarSiTabla(class TDataSet &dataSet, const std::string &tabla, const TStringList &extra);
     // Runs the key through the dispatch; returns the key to pass on (0: used or consumed).

@@ -20,6 +20,7 @@
 #include <QTabWidget>
 
 #include <climits>
+#include <map>
 #include <cstdlib>
 #include <fstream>
 
@@ -70,6 +71,25 @@ QWidget *Abrir(QWidget *padre, const TZvoClaseForm &clase, int id, const std::st
 }
 
 }  // namespace
+
+namespace {
+std::map<std::string, TZvoClaseForm> &ClasesForm()
+{
+    static std::map<std::string, TZvoClaseForm> clases;
+    return clases;
+}
+}  // namespace
+
+void RegistrarClaseForm(const std::string &nombreClase, TZvoClaseForm clase)
+{
+    ClasesForm()[UpperCase(nombreClase)] = std::move(clase);
+}
+
+TZvoClaseForm ClaseFormRegistrada(const std::string &nombreClase)
+{
+    const auto it = ClasesForm().find(UpperCase(nombreClase));
+    return it == ClasesForm().end() ? TZvoClaseForm() : it->second;
+}
 
 QWidget *AbrirFormulario(QWidget *padre, const TZvoClaseForm &clase, int id, const std::string &code)
 {

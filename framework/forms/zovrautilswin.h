@@ -26,6 +26,11 @@ TZvoClaseForm ClaseForm()
     return [](QWidget *owner) -> QWidget * { return TZvoFormBase::Crear<T>(owner); };
 }
 
+// Form classes by class name, for what the database names (registered by each form class's
+// unit; "TFormCabLinDet" and "TFormConsulta" open the generic forms of commands).
+void RegistrarClaseForm(const std::string &nombreClase, TZvoClaseForm clase);
+TZvoClaseForm ClaseFormRegistrada(const std::string &nombreClase);
+
 QWidget *AbrirFormulario(QWidget *padre, const TZvoClaseForm &clase, int id, const std::string &code);
 // The same, with the opener disabled until the new form closes.
 QWidget *AbrirFormularioHijo(QWidget *padre, const TZvoClaseForm &clase, int id, const std::string &code);

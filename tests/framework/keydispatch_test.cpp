@@ -81,23 +81,15 @@ protected:
             ejecutadas.push_back("AccionF5");
             dm.TeclaUsada = accionTomaTecla;
         });
-        auto *main = TZvoFormBase::Crear<TFormBase>(nullptr);
-        TZvoFormBase::SetMainForm(main);
-        main->SetDMPrincipal(&dm);
-        main->SetDataModule(&empresa);  // a data form needs a company module
-        form = TZvoFormBase::Crear<TFormTeclas>(main);
+        form = TZvoFormBase::Crear<TFormTeclas>(nullptr);
+        form->SetDMPrincipal(&dm);
         form->MenusDB = &form->Menus;  // what building the database menus gives it
         form->show();
         form->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(form));
     }
-    void TearDown() override
-    {
-        delete TZvoFormBase::MainForm();
-        TZvoFormBase::SetMainForm(nullptr);
-    }
+    void TearDown() override { delete form; }
     TDMPrincipal dm;
-    QObject empresa;
     TFormTeclas *form = nullptr;
     std::vector<std::string> ejecutadas;
     bool accionTomaTecla = true;
