@@ -117,6 +117,7 @@ void TDM::DataModuleCreate()
 
     ibdbProd_ = std::make_shared<TIBDatabase>();
     ibdbProd_->SetDatabaseName(DBConnectionString);
+    ibdbProd_->SetLoginPrompt(false);
     ibdbProd_->Params().SetValues("lc_ctype", "WIN1252");
     ibdbProd_->Params().SetValues("user_name", DBUserName);
     if (!DBRoleName.empty())
@@ -452,6 +453,8 @@ void TDM::ProtocolizarForm(QWidget *form)
     }
     std::vector<std::string> codigos{CatalogarComponente(codigo, std::string(), nullptr)};
     for (QObject *o : form->findChildren<QObject *>()) {
+        if (o->objectName().startsWith(QLatin1String("qt_")))
+            continue;  // Qt's own parts of a widget, not components of the form
         auto *m = qobject_cast<QMenu *>(o);
         if (qobject_cast<QMenuBar *>(o) || (m && EsPopup(m)) || qobject_cast<QAbstractButton *>(o))
             codigos.push_back(CatalogarComponente(codigo, std::string(), o));

@@ -95,6 +95,9 @@ void TFormBase::SetDataModule(QObject *dm)
     // The form's transaction and the datasets on it work on the company's connection.
     if (!ibt_->Active())
         ibt_->SetDefaultDatabase(tdm->IBDBProd());
+    for (TIBCustomDataSet *d : findChildren<TIBCustomDataSet *>())
+        if (d->Transaction() == ibt_ && !d->Active())
+            d->SetDatabase(tdm->IBDBProd());
     Variables = &tdm->Variables;
 }
 
