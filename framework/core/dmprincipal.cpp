@@ -1,19 +1,41 @@
 #include "framework/core/dmprincipal.h"
 
+#include "base/core/trace.h"
 #include "base/core/zvoexception.h"
+#include "database/session/zvodb.h"
+#include "framework/dialogs/zvomensajes.h"
 #include "framework/core/zvodm.h"
 #include "framework/forms/formbase.h"
 #include "framework/forms/zovrautilswin.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QGuiApplication>
 
 TDMPrincipal::TDMPrincipal()
 {
     appProps_.OnIdle = [this] { AppPropsIdle(); };
+    TZvoFormBase::OnExcepcion = [this](const std::exception &e) { MostrarExcepcion(e); };
 }
 
-TDMPrincipal::~TDMPrincipal() { appProps_.OnIdle = nullptr; }
+TDMPrincipal::~TDMPrincipal()
+{
+    appProps_.OnIdle = nullptr;
+    TZvoFormBase::OnExcepcion = nullptr;
+}
+
+void TDMPrincipal::MostrarExcepcion(const std::exception &e)
+{
+    Trace(tlTrace, "Mostrar excepción");
+    TraceException(&e);
+    std::string texto = e.what();
+    if (auto *dm = qobject_cast<TDM *>(GetDMActual()))
+        texto = dm->DB().TranslateFKViolation(texto);
+    while (QGuiApplication::overrideCursor())
+        QGuiApplication::restoreOverrideCursor();
+    MostrarMensaje(texto);
+    Trace(tlTrace, "Excepción mostrada");
+}
 
 QAction *TDMPrincipal::AgregarAccion(const std::string &name, const QKeySequence &shortcut)
 {

@@ -63,6 +63,10 @@ public:
     template <class T>
     T *CrearDM(const std::string &conexion);
 
+    // The program-wide display of an error no caller took: traced, a foreign-key violation
+    // named by its table through the current company's session, shown with MostrarMensaje.
+    virtual void MostrarExcepcion(const std::exception &e);
+
     TZvoAppProps &AppProps() { return appProps_; }
     // Keeps the titles of the active form and of the main form up to date.
     virtual void AppPropsIdle();

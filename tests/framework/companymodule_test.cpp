@@ -4,6 +4,9 @@
 #include "database/session/zvodb.h"
 #include "framework/core/dmprincipal.h"
 #include "framework/forms/formbase.h"
+#include "framework/forms/zovrautilswin.h"
+#include "base/core/zvoexception.h"
+#include "mensajesdeprueba.h"
 #include "platform/dataset/ibquery.h"
 #include "platform/firebird/ibsql.h"
 #include "support/testdb.h"
@@ -240,6 +243,68 @@ TEST_F(CompanyModuleTest, ARefreshNoticeByUdpReopensTheOpenFormsDatasetsOfThatTa
     QTest::qWait(100);
     EXPECT_EQ(form->Aperturas, 2);
     delete form;
+    delete dm;
+}
+
+// The generic form of commands, as far as opening it goes.
+class TFormCabLinDetPrueba : public TFormBase {
+public:
+    explicit TFormCabLinDetPrueba(QWidget *owner) : TFormBase(owner) { setObjectName("FormCabLinDet"); }
+};
+
+TEST_F(CompanyModuleTest, DatabaseMenuItemsOpenTheirFormsAndClickComponentsOfOpenForms)
+{
+    RegistrarClaseForm("TFormCabLinDet", ClaseForm<TFormCabLinDetPrueba>());
+    TDM *dm = dmp->CrearDM<TDM>(a->Path());
+    dmp->SetIdxDMActual(0);
+    QAction *hojas = nullptr;
+    for (QAction *act : main->findChildren<QAction *>())
+        if (act->text() == QStringLiteral("Hojas SII"))
+            hojas = act;
+    ASSERT_NE(hojas, nullptr);
+    hojas->trigger();
+    TFormCabLinDetPrueba *abierto = nullptr;  // opened by the application: no owner
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *f = dynamic_cast<TFormCabLinDetPrueba *>(w))
+            abierto = f;
+    ASSERT_NE(abierto, nullptr);
+    EXPECT_EQ(abierto->Code(), "ID_COMANDO=1");  // the form resolves the stored command itself
+    EXPECT_EQ(abierto->DataModule(), dm);
+    EXPECT_TRUE(abierto->isVisible());
+
+    // FORM and COMP: the button of the first open form of that code (instance suffix aside).
+    auto *otra = TZvoFormBase::Crear<TFormPrincipalSii>(nullptr);
+    otra->setObjectName("FormPrincipalSii_2");
+    int clics = 0;
+    QObject::connect(otra->Boton, &QPushButton::clicked, [&] { ++clics; });
+    TZvoFormBase *primera = main;  // the main window comes first on the screen: hide it
+    primera->setObjectName("OtroNombre");
+    dm->EjecutarComando(abierto, "FORM=FORMPRINCIPALSII;COMP=btnenviar");
+    EXPECT_EQ(clics, 1);
+    primera->setObjectName("FormPrincipalSii");
+    delete otra;
+    delete abierto;
+    delete dm;
+}
+
+TEST_F(CompanyModuleTest, AKeyHandlerThatRaisesIsShownOnceAndTheKeyGoesNowhere)
+{
+    struct TFormFalla : TFormBase {
+        explicit TFormFalla(QWidget *o) : TFormBase(o) {}
+        void FiltroTeclas(QWidget *, int key, Qt::KeyboardModifiers, bool &, bool &, bool &) override
+        {
+            if (key == Qt::Key_F3)
+                throw EZvoError("se rompió");
+        }
+    };
+    TMensajesDePrueba mensajes;
+    TDM *dm = dmp->CrearDM<TDM>(a->Path());
+    dmp->SetIdxDMActual(0);
+    auto *f = TZvoFormBase::Crear<TFormFalla>(main);
+    f->show();
+    QTest::keyClick(f, Qt::Key_F3);
+    EXPECT_EQ(mensajes.Mensajes, std::vector<std::string>{"se rompió"});
+    delete f;
     delete dm;
 }
 
