@@ -122,7 +122,10 @@ void TDM::DataModuleCreate()
     ibdbProd_->Params().SetValues("user_name", DBUserName);
     if (!DBRoleName.empty())
         ibdbProd_->Params().SetValues("role_name", DBRoleName);
-    ibdbProd_->Params().SetValues("password", DBPassword);
+    // No password at all rather than an empty one: the embedded engine spends seconds trying
+    // to authenticate an empty one.
+    if (!DBPassword.empty())
+        ibdbProd_->Params().SetValues("password", DBPassword);
     ibTrProdRW_ = std::make_shared<TIBTransaction>(ibdbProd_);
     for (const char *p : {"write", "read_committed", "rec_version", "nowait"})
         ibTrProdRW_->Params().Add(p);

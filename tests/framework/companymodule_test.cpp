@@ -213,8 +213,14 @@ TEST_F(CompanyModuleTest, TwoCompaniesListenOnTheirOwnPortsAndNoticesStayPlainTe
     ASSERT_EQ(dmp->DMs().Count(), 2);
     EXPECT_EQ(dmp->DM(1), segunda);
 
-    Enviar(segunda->PuertoUDP, "<b>Copia</b> terminada");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !main->Estado->text().isEmpty(); }, 3000));
+    // Sent again until it arrives: the listener's thread may not be bound yet.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            Enviar(segunda->PuertoUDP, "<b>Copia</b> terminada");
+            QTest::qWait(50);
+            return !main->Estado->text().isEmpty();
+        },
+        5000));
     EXPECT_EQ(main->Estado->textFormat(), Qt::PlainText);
     EXPECT_EQ(main->Estado->text(), QStringLiteral("*** Ferretería Núñez ***\r\n<b>Copia</b> terminada"));
     // A command of another kind (":" third) is not shown.
@@ -237,11 +243,21 @@ TEST_F(CompanyModuleTest, ARefreshNoticeByUdpReopensTheOpenFormsDatasetsOfThatTa
     form->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(form));
     EXPECT_EQ(form->Aperturas, 1);
-    Enviar(dm->PuertoUDP, "RA:TPV_TICKETS;17");  // ignored
-    Enviar(dm->PuertoUDP, "RA:PAIS;SII_HOJA_CAB");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return form->Aperturas == 2; }, 3000));
-    QTest::qWait(100);
-    EXPECT_EQ(form->Aperturas, 2);
+    // Once the listener is bound (a first notice arrives), a ticket notice is ignored and a
+    // table's notice refreshes once.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            Enviar(dm->PuertoUDP, "RA:PAIS;SII_HOJA_CAB");
+            QTest::qWait(50);
+            return form->Aperturas >= 2;
+        },
+        5000));
+    const int antes = form->Aperturas;
+    Enviar(dm->PuertoUDP, "RA:TPV_TICKETS;17");
+    QTest::qWait(200);
+    EXPECT_EQ(form->Aperturas, antes);
+    Enviar(dm->PuertoUDP, "RA:PAIS");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->Aperturas == antes + 1; }, 3000));
     delete form;
     delete dm;
 }
