@@ -262,3 +262,22 @@ TEST_F(FormBaseTest, DisablingAroundALongOperationAndBack)
     EXPECT_TRUE(main->isEnabled());
     EXPECT_TRUE(otra->isEnabled());
 }
+
+TEST_F(FormBaseTest, ClosingTheSecondaryWindowsStopsAtOneThatRefuses)
+{
+    auto *main = TZvoFormBase::Crear<TFormPrueba>(nullptr);
+    TZvoFormBase::SetMainForm(main);
+    main->show();
+    QPointer<TFormPrueba> a = TZvoFormBase::Crear<TFormPrueba>(nullptr);
+    QPointer<TFormPrueba> b = TZvoFormBase::Crear<TFormPrueba>(nullptr);
+    a->show();
+    b->show();
+    b->OnClose = [](TZvoFormBase &, TCloseAction &action) { action = caNone; };
+    EXPECT_FALSE(CerrarVentanas());
+    EXPECT_TRUE(a.isNull());
+    ASSERT_FALSE(b.isNull());
+    b->OnClose = nullptr;
+    EXPECT_TRUE(CerrarVentanas());
+    EXPECT_TRUE(b.isNull());
+    EXPECT_TRUE(main->isVisible());
+}
