@@ -66,8 +66,6 @@ TZvoVariant Valores(std::initializer_list<TZvoVariant> v)
     return a;
 }
 
-TZvoVariant TextoONull(const std::string &s) { return s.empty() ? TZvoVariant::Null() : TZvoVariant(s); }
-
 }  // namespace
 
 TDM::TDM(TDMPrincipal *owner) : QObject(owner), dmPrincipal_(owner)

@@ -23,7 +23,7 @@ enum TZvoMensaje : int {
     UWM_ENFOCARCONTROL = 0x140D,
 };
 
-inline QEvent::Type ZvoEventType(TZvoMensaje msg) { return QEvent::Type(QEvent::User + msg); }
+inline QEvent::Type ZvoEventType(TZvoMensaje msg) { return QEvent::Type(int(QEvent::User) + int(msg)); }
 
 // One private message. WParam and LParam as the sender fills them; an object argument (a
 // control, dataset or field) travels in Objeto, a text in Texto, which the event owns, so the

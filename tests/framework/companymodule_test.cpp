@@ -91,17 +91,6 @@ std::vector<std::string> Filas(TTestDB &db, const std::string &sql)
     return r;
 }
 
-void Ejecutar(TTestDB &db, const std::string &sql)
-{
-    auto tr = std::make_shared<TIBTransaction>(db.Connect());
-    tr->StartTransaction();
-    TIBSQL q;
-    q.SetTransaction(tr);
-    q.SetSQL(sql);
-    q.ExecQuery();
-    tr->Commit();
-}
-
 void Enviar(int puerto, const QByteArray &datagrama)
 {
     QUdpSocket s;
