@@ -3,6 +3,7 @@
 #include "base/core/trace.h"
 #include "base/core/zvoexception.h"
 #include "database/session/zvodb.h"
+#include "framework/dialogs/abrirbd.h"
 #include "framework/dialogs/zvomensajes.h"
 #include "framework/core/zvodm.h"
 #include "framework/forms/formbase.h"
@@ -142,4 +143,43 @@ void TDMPrincipal::SetModoPrueba(bool value)
         if (auto *dm = qobject_cast<TDM *>(m.data()); dm && dm->GetConectado())
             dm->SetSimulacion(value ? 3 : 1);
     modoPrueba_ = value;
+}
+
+std::string TDMPrincipal::ConectarEmpresas(const std::string &conexiones, bool &dbConectado)
+{
+    TStringList palabras;
+    palabras.SetDelimiter(';');
+    palabras.SetStrictDelimiter(true);
+    palabras.SetQuoteChar('\0');
+    palabras.SetDelimitedText(conexiones);
+    std::string nuevas;
+    for (int i = 1; i <= palabras.Count(); ++i) {
+        if (i == 2)
+            MostrarMensaje("Error interno - varias instalaciones. Avise a Zovra. Puede seguir trabajando.");
+        std::string conexion = palabras[i - 1];
+        bool conectar = true;
+        if (!dbConectado || i > 1) {
+            const int soloLectura = dbConectado ? abUsuario | abGrupo | abClave : 0;
+            conectar = AbrirBD(conexion, DBUsuario, DBGrupo, DBContrasena, false, soloLectura);
+            if (conectar)
+                dbConectado = true;
+        }
+        nuevas += (i > 1 ? ";" : "") + conexion;
+        if (!conectar)
+            continue;
+        const int idx = AgregarDM(conexion, nullptr, "");
+        idxDMActual_ = idx;
+        QObject *dm = nullptr;
+        try {
+            dm = DMClass ? DMClass(this) : TDM::Crear<TDM>(this);
+        } catch (...) {
+            idxDMActual_ = -1;
+            throw;
+        }
+        idxDMActual_ = -1;
+        modulos_[size_t(idx)] = dm;
+        if (auto *tdm = qobject_cast<TDM *>(dm))
+            dms_.Put(idx, conexion + "=" + tdm->EmpresaNombreCorto);
+    }
+    return nuevas;
 }

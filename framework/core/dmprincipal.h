@@ -7,6 +7,7 @@
 #include <QPointer>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -58,6 +59,13 @@ public:
     virtual void SetModoPrueba(bool value);
     // The connection string of the current company (entry IdxDMActual).
     std::string GetConnectionStr() const;
+    // The class of the company modules it makes (TDM when not set).
+    std::function<QObject *(TDMPrincipal *)> DMClass;
+    // Opens a company module for each ";"-separated connection (empty ones counted): the first
+    // without asking when DBConectado (the start-up logged in already), the others through
+    // the login loop with only the connection editable. A connection the user gives up is
+    // skipped. Returns the connections as the user left them, for the options.
+    std::string ConectarEmpresas(const std::string &conexiones, bool &dbConectado);
     // Makes the module of a connection the current one while it is created, as the company
     // modules read their connection here; the entry keeps the module and its short name.
     template <class T>

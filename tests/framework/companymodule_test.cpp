@@ -5,6 +5,7 @@
 #include "framework/core/dmprincipal.h"
 #include "framework/forms/formbase.h"
 #include "framework/forms/zovrautilswin.h"
+#include "framework/dialogs/abrirbd.h"
 #include "base/core/zvoexception.h"
 #include "mensajesdeprueba.h"
 #include "platform/dataset/ibquery.h"
@@ -311,6 +312,29 @@ TEST_F(CompanyModuleTest, AKeyHandlerThatRaisesIsShownOnceAndTheKeyGoesNowhere)
     EXPECT_EQ(mensajes.Mensajes, std::vector<std::string>{"se rompió"});
     delete f;
     delete dm;
+}
+
+TEST_F(CompanyModuleTest, EveryConnectionOfTheOptionsGetsItsModuleAndTheOthersGoThroughTheLogin)
+{
+    TMensajesDePrueba mensajes;
+    std::vector<int> mascaras;
+    // Asked only for the empty connection, which the user gives up.
+    SetDialogoLogin([&](TCredencialesBD &, const std::string &, int soloLectura) {
+        mascaras.push_back(soloLectura);
+        return false;
+    });
+    dmp->DBContrasena = "x";  // logged in by the start-up
+    bool conectado = true;
+    const std::string nuevas = dmp->ConectarEmpresas(a->Path() + ";;" + b->Path(), conectado);
+    SetDialogoLogin(nullptr);
+    EXPECT_EQ(nuevas, a->Path() + ";;" + b->Path());
+    ASSERT_EQ(dmp->DMs().Count(), 2);  // the empty one skipped
+    EXPECT_EQ(dmp->DMs().Names(1), b->Path());
+    EXPECT_EQ(mensajes.Mensajes.size(), 1u);  // several installations: said once
+    // The first was logged in by the start-up; the others with only the connection editable.
+    EXPECT_EQ(mascaras, std::vector<int>{abUsuario | abGrupo | abClave});
+    delete dmp->DM(1);
+    delete dmp->DM(0);
 }
 
 #include "companymodule_test.moc"
