@@ -377,7 +377,7 @@ std::string CrearAccesoDirecto(const std::string &nombre, const std::string &des
     if (desktop.isEmpty())
         desktop = QDir::homePath() + QStringLiteral("/Desktop");
     QDir().mkpath(desktop);
-    // Exec quoting of the desktop entry specification: the program in double quotes with
+    // Exec quoting of the .desktop format: the program in double quotes with
     // its backslashes, quotes, dollars and backticks escaped.
     auto quote = [](const std::string &s) {
         std::string r = "\"";
