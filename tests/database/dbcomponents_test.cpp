@@ -11,6 +11,10 @@
 
 namespace {
 
+// Connection rows registered by the routines: the database registers every attachment as
+// one of the program ('SII') on its own, which is not what these tests look at.
+const char kRegistradas[] = "select COD_APLICACION from Z_CONEXION where COD_APLICACION <> 'SII'";
+
 std::vector<std::string> Lines(const TStringList &list)
 {
     std::vector<std::string> out;
@@ -52,7 +56,7 @@ TEST_F(DBComponentsTest, GivenConnectionGetsNewTransactionAndQuery)
             // A given connection is used as it is: no parameter touched, not registered.
             EXPECT_EQ(Lines(database->Params()), params);
             EXPECT_EQ(database->DefaultTransaction(), nullptr);
-            EXPECT_TRUE(CommittedRows(database, "select * from Z_CONEXION").empty());
+            EXPECT_TRUE(CommittedRows(database, kRegistradas).empty());
             FreeDBComponent(query);
             FreeDBComponent(transaction);
             FreeDBComponent(database);
@@ -115,14 +119,14 @@ TEST_F(DBComponentsTest, RoleAndRegistrationOnlyWhenConnectedHere)
     std::unique_ptr<TIBSQL> query;
     CreateDBComponents("", "", "", "", database, transaction, query, false, true, false, "REG");
     EXPECT_TRUE(database->Connected());
-    EXPECT_EQ(CommittedRows(database, "select COD_APLICACION from Z_CONEXION"), std::vector<std::string>{"REG"});
+    EXPECT_EQ(CommittedRows(database, kRegistradas), std::vector<std::string>{"REG"});
     FreeDBComponent(query);
     FreeDBComponent(transaction);
     database->Close();
     // With an empty ConnectionInfo there is nothing to register.
     ExecCommitted(db.Connect(), "delete from Z_CONEXION");
     CreateDBComponents("", "", "", "", database, transaction, query, false, true, false, "");
-    EXPECT_TRUE(CommittedRows(database, "select * from Z_CONEXION").empty());
+    EXPECT_TRUE(CommittedRows(database, kRegistradas).empty());
     FreeDBComponent(query);
     FreeDBComponent(transaction);
     FreeDBComponent(database);

@@ -1,0 +1,45 @@
+/* What a company data module reads and runs when it opens: the company's communication
+   settings, the UDP ports the programs of an installation listen on, and the user's row. */
+
+CREATE TABLE EMPRESA_COMUNICACION (
+    CODIGO             VARCHAR(20) NOT NULL,
+    SERVIDOR_SMTP      VARCHAR(255),
+    SERVIDOR_SINC_TPV  VARCHAR(255),
+    CONSTRAINT PK_EMPRESA_COMUNICACION PRIMARY KEY (CODIGO),
+    CONSTRAINT FK_EMPRESA_COMUNICACION FOREIGN KEY (CODIGO) REFERENCES EMPRESA (CODIGO)
+);
+
+/* Candidate UDP ports in ORDEN; the first row is the sender's own and is passed over by
+   the listeners. */
+CREATE TABLE Z_PUERTO_ESCUCHA (
+    ORDEN   INTEGER NOT NULL,
+    PUERTO  INTEGER NOT NULL,
+    CONSTRAINT PK_Z_PUERTO_ESCUCHA PRIMARY KEY (ORDEN)
+);
+
+SET TERM ^ ;
+
+CREATE PROCEDURE UT_GET_PUERTOS_ESCUCHA
+RETURNS (S_PUERTO INTEGER)
+AS
+BEGIN
+    FOR SELECT PUERTO FROM Z_PUERTO_ESCUCHA ORDER BY ORDEN INTO :S_PUERTO DO
+        SUSPEND;
+END^
+
+/* The computer, user and port of this attachment, for the programs that notify it. */
+CREATE PROCEDURE UT_ACTUALIZA_USR (
+    USUARIO_PC VARCHAR(100),
+    MAQUINA VARCHAR(100),
+    ROL VARCHAR(63),
+    PUERTO INTEGER)
+AS
+BEGIN
+    UPDATE Z_CONEXION SET NOMBRE_USUARIO_PC = :USUARIO_PC, NOMBRE_MAQUINA = :MAQUINA,
+                          PUERTO_MENSAJES = COALESCE(:PUERTO, -1)
+     WHERE ID_CONEXION = CURRENT_CONNECTION;
+END^
+
+SET TERM ; ^
+
+COMMIT;

@@ -1,0 +1,11 @@
+-- Demo company: its communication row and the UDP ports of the installation (the first is
+-- the notifier's own; the programs listen on the others).
+
+INSERT INTO EMPRESA_COMUNICACION (CODIGO, SERVIDOR_SMTP) VALUES ('1', NULL);
+
+INSERT INTO Z_PUERTO_ESCUCHA (ORDEN, PUERTO) VALUES (1, 34560);
+INSERT INTO Z_PUERTO_ESCUCHA (ORDEN, PUERTO) VALUES (2, 34561);
+INSERT INTO Z_PUERTO_ESCUCHA (ORDEN, PUERTO) VALUES (3, 34562);
+INSERT INTO Z_PUERTO_ESCUCHA (ORDEN, PUERTO) VALUES (4, 34563);
+
+COMMIT;

@@ -1,0 +1,399 @@
+#include "framework/forms/zovrautilswin.h"
+
+#include "base/core/trace.h"
+#include "base/core/zvoexception.h"
+#include "base/system/fileutils.h"
+#include "base/text/strutils.h"
+#include "base/text/textlists.h"
+#include "framework/forms/zvoformbase.h"
+#include "platform/dataset/datasource.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QStandardPaths>
+#include <QTabWidget>
+
+#include <climits>
+#include <map>
+#include <cstdlib>
+#include <fstream>
+
+namespace {
+
+bool OpenerBloquea(QWidget *padre)
+{
+    auto *p = qobject_cast<TZvoFormBase *>(padre);
+    return padre && ((p && p->EsModal()) || padre->isModal());
+}
+
+bool SinBorde(QWidget *w) { return w && (w->windowFlags() & Qt::FramelessWindowHint); }
+
+QWidget *Abrir(QWidget *padre, const TZvoClaseForm &clase, int id, const std::string &code, bool hijo)
+{
+    QWidget *main = TZvoFormBase::MainForm();
+    // A form opened from the main form belongs to the application, as the first one does.
+    QWidget *owner = (padre && padre == main) ? nullptr : padre;
+    QWidget *form = clase(owner);
+    QPointer<QWidget> guard(form);
+    try {
+        if (!main)
+            TZvoFormBase::SetMainForm(form);
+        if (auto *f = qobject_cast<TZvoFormBase *>(form)) {
+            if (id != 0) {
+                if (!hijo)
+                    Trace(tlTrace, "Set Id = " + std::to_string(id));
+                f->SetId(id);
+            }
+            if (!code.empty())
+                f->SetCode(code);
+            if (hijo || (padre && padre != main))
+                f->FormPadre = padre;
+        }
+        const bool mdi = qobject_cast<QMdiSubWindow *>(form->parentWidget()) != nullptr;
+        if (!OpenerBloquea(padre) && (!SinBorde(padre) || SinBorde(form)) && !mdi) {
+            form->show();
+            if (hijo && padre)
+                padre->setEnabled(false);
+        } else if (mdi) {
+            form->show();
+        }
+    } catch (...) {
+        delete guard.data();
+        throw;
+    }
+    return form;
+}
+
+}  // namespace
+
+namespace {
+std::map<std::string, TZvoClaseForm> &ClasesForm()
+{
+    static std::map<std::string, TZvoClaseForm> clases;
+    return clases;
+}
+}  // namespace
+
+void RegistrarClaseForm(const std::string &nombreClase, TZvoClaseForm clase)
+{
+    ClasesForm()[UpperCase(nombreClase)] = std::move(clase);
+}
+
+TZvoClaseForm ClaseFormRegistrada(const std::string &nombreClase)
+{
+    const auto it = ClasesForm().find(UpperCase(nombreClase));
+    return it == ClasesForm().end() ? TZvoClaseForm() : it->second;
+}
+
+QWidget *AbrirFormulario(QWidget *padre, const TZvoClaseForm &clase, int id, const std::string &code)
+{
+    return Abrir(padre, clase, id, code, false);
+}
+
+QWidget *AbrirFormularioHijo(QWidget *padre, const TZvoClaseForm &clase, int id, const std::string &code)
+{
+    return Abrir(padre, clase, id, code, true);
+}
+
+bool CerrarVentanas()
+{
+    for (;;) {
+        const QWidgetList forms = QApplication::topLevelWidgets();
+        QWidget *victim = nullptr;
+        for (QWidget *w : forms)
+            if (w != TZvoFormBase::MainForm() && w->isVisible()) {
+                victim = w;
+                break;
+            }
+        if (!victim)
+            return true;
+        if (qobject_cast<TZvoFormBase *>(victim))
+            PostZvoMessage(victim, UWM_CERRAR);
+        else
+            victim->close();
+        QPointer<QWidget> v(victim);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        if (QApplication::topLevelWidgets().size() == forms.size() && v && v->isVisible())
+            return false;
+    }
+}
+
+QWidget *GetFormDeControl(QObject *c)
+{
+    for (QObject *o = c; o; o = o->parent())
+        if (auto *w = qobject_cast<QWidget *>(o); w && w->isWindow())
+            return w;
+    return nullptr;
+}
+
+QWidget *GetControlActivo(QWidget *form)
+{
+    QWidget *f = form ? form : QApplication::activeWindow();
+    if (!f)
+        return nullptr;
+    QWidget *c = f->focusWidget();
+    if (!c)
+        return nullptr;
+    // The in-place editor of a grid stands for its grid.
+    for (QWidget *p = c->parentWidget(); p && p != f; p = p->parentWidget())
+        if (auto *view = qobject_cast<QAbstractItemView *>(p)) {
+            c = view;
+            break;
+        }
+    if (auto *tabs = qobject_cast<QTabWidget *>(c); tabs && tabs->currentWidget())
+        c = tabs->currentWidget();
+    return c;
+}
+
+TDataSource *GetDataSourceDeControl(QObject *c)
+{
+    if (!c || c->metaObject()->indexOfProperty("DataSource") < 0)
+        return nullptr;
+    return qobject_cast<TDataSource *>(c->property("DataSource").value<QObject *>());
+}
+
+TDataSource *GetDataSourceActivo(QWidget *form) { return GetDataSourceDeControl(GetControlActivo(form)); }
+
+bool EsVisible(QWidget *c)
+{
+    for (QWidget *w = c; w; w = w->parentWidget()) {
+        if (w->isHidden())
+            return false;
+        if (w->isWindow())
+            break;
+    }
+    return true;
+}
+
+void SetFocusVisible(QWidget *c)
+{
+    if (!c)
+        return;
+    Trace(tlTrace, "SetFocusVisible " + c->objectName().toStdString());
+    QWidget *child = c;
+    for (QWidget *w = c->parentWidget(); w && !child->isWindow(); child = w, w = w->parentWidget()) {
+        if (auto *tabs = qobject_cast<QTabWidget *>(w)) {
+            const int idx = tabs->indexOf(child);
+            if (idx >= 0) {
+                Trace(tlTrace, "...activar página " + child->objectName().toStdString());
+                tabs->setCurrentIndex(idx);
+                continue;
+            }
+        }
+        if (child->isHidden() && !qobject_cast<QTabWidget *>(w->parentWidget()))
+            return;
+    }
+    c->setFocus(Qt::OtherFocusReason);
+    if (auto *e = qobject_cast<QLineEdit *>(c))
+        e->selectAll();
+}
+
+namespace {
+
+bool Candidato(QWidget *w)
+{
+    if (!(w->focusPolicy() & Qt::TabFocus) || !w->isEnabled())
+        return false;
+    return EsVisible(w);
+}
+
+QPoint Origen(QWidget *w) { return w->mapToGlobal(QPoint(0, 0)); }
+
+bool Enfocar(QWidget *target)
+{
+    if (!target)
+        return false;
+    SetFocusVisible(target);
+    return true;
+}
+
+bool IrControl(QWidget *c, bool horizontal, bool positivo)
+{
+    QWidget *form = GetFormDeControl(c);
+    if (!c || !form)
+        return false;
+    QWidget *mejor = nullptr;
+    for (QWidget *w : form->findChildren<QWidget *>())
+        if (w != c && Candidato(w))
+            mejor = ControlMasCercano(horizontal, positivo, c, mejor, w);
+    return Enfocar(mejor);
+}
+
+}  // namespace
+
+QWidget *ControlMasCercano(bool horizontal, bool positivo, QWidget *ref, QWidget *mejor, QWidget *cand)
+{
+    if (!ref || !cand)
+        return mejor;
+    const QPoint r = Origen(ref);
+    auto distancia = [&](QWidget *w) {
+        const QPoint p = Origen(w);
+        long d = horizontal ? (positivo ? p.x() - r.x() : r.x() - p.x()) : (positivo ? p.y() - r.y() : r.y() - p.y());
+        return d;
+    };
+    long d = distancia(cand);
+    if (!mejor)
+        return d > 0 ? cand : nullptr;
+    const bool candMismo = cand->parentWidget() == ref->parentWidget();
+    const bool mejorMismo = mejor->parentWidget() == ref->parentWidget();
+    if (candMismo && d > 0 && !mejorMismo)
+        return cand;
+    if (!candMismo && mejorMismo)
+        return mejor;
+    if (d <= 0)
+        return mejor;
+    // Off the reference's row (or column) counts as far away.
+    auto penal = [&](QWidget *w, long dist) {
+        const QPoint p = Origen(w);
+        if (horizontal) {
+            if (r.y() + ref->height() < p.y() || p.y() + w->height() < r.y())
+                dist += 30000;
+        } else if (r.x() + ref->width() < p.x() || p.x() + w->width() < r.x()) {
+            dist += 30000;
+        }
+        return dist;
+    };
+    d = penal(cand, d);
+    const long e = penal(mejor, distancia(mejor));
+    if (d < e)
+        return cand;
+    if (d > e)
+        return mejor;
+    const QPoint pc = Origen(cand), pm = Origen(mejor);
+    return horizontal ? (std::abs(pc.y() - r.y()) < std::abs(pm.y() - r.y()) ? cand : mejor)
+                      : (std::abs(pc.x() - r.x()) < std::abs(pm.x() - r.x()) ? cand : mejor);
+}
+
+bool IrControlArriba(QWidget *c) { return IrControl(c, false, false); }
+bool IrControlAbajo(QWidget *c) { return IrControl(c, false, true); }
+bool IrControlIzquierda(QWidget *c) { return IrControl(c, true, false); }
+bool IrControlDerecha(QWidget *c) { return IrControl(c, true, true); }
+
+bool IrControlSiguiente(QWidget *c)
+{
+    if (!c || !c->parentWidget())
+        return false;
+    // Tab order among the siblings: Qt keeps it as the focus chain.
+    for (QWidget *w = c->nextInFocusChain(); w && w != c; w = w->nextInFocusChain())
+        if (w->parentWidget() == c->parentWidget() && Candidato(w))
+            return Enfocar(w);
+    return false;
+}
+
+namespace {
+
+std::string SinAmpersand(const QString &caption)
+{
+    QString s = caption;
+    const int i = s.indexOf(QLatin1Char('&'));
+    if (i >= 0)
+        s.remove(i, 1);
+    return s.toStdString();
+}
+
+template <class Raiz>
+QAction *FindCreate(Raiz *raiz, const std::string &ruta, char sep)
+{
+    if (!raiz || sep == '\0')
+        throw EZvoError("FindCreateMenu error: parámeter \"root\" es nulo o delimitador vacío.");
+    std::string resto = ruta, token;
+    QWidget *nivel = raiz;
+    QAction *item = nullptr;
+    while (GetTokenS(resto, token, std::string(1, sep), '\0')) {
+        item = nullptr;
+        for (QAction *a : nivel->actions())
+            if (SinAmpersand(a->text()) == token) {
+                item = a;
+                break;
+            }
+        if (!item) {
+            auto *sub = new QMenu(QString::fromStdString(token), nivel);
+            if (auto *bar = qobject_cast<QMenuBar *>(nivel))
+                item = bar->addMenu(sub);
+            else
+                item = static_cast<QMenu *>(nivel)->addMenu(sub);
+        }
+        if (!item->menu()) {
+            auto *sub = new QMenu(item->text(), nivel);
+            item->setMenu(sub);
+        }
+        nivel = item->menu();
+    }
+    return item;
+}
+
+}  // namespace
+
+QAction *FindCreateMenu(QMenuBar *raiz, const std::string &ruta, char sep) { return FindCreate(raiz, ruta, sep); }
+QAction *FindCreateMenu(QMenu *raiz, const std::string &ruta, char sep) { return FindCreate(raiz, ruta, sep); }
+
+TClaseGrafico ClaseGraficoDeStream(std::istream &s)
+{
+    char b[8] = {};
+    s.clear();
+    s.seekg(0);
+    s.read(b, 8);
+    const std::streamsize n = s.gcount();
+    s.clear();
+    s.seekg(0);
+    static const unsigned char png[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+    if (n >= 2 && b[0] == 'B' && b[1] == 'M')
+        return cgBitmap;
+    if (n == 8 && std::equal(b, b + 8, reinterpret_cast<const char *>(png)))
+        return cgPNG;
+    if (n >= 2 && static_cast<unsigned char>(b[0]) == 0xFF && static_cast<unsigned char>(b[1]) == 0xD8)
+        return cgJPEG;
+    return cgNinguna;
+}
+
+TClaseGrafico ClaseGraficoDeFichero(const std::string &fichero)
+{
+    const std::string ext = UpperCase(QFileInfo(QString::fromStdString(fichero)).suffix().toStdString());
+    if (ext == "BMP")
+        return cgBitmap;
+    if (ext == "PNG")
+        return cgPNG;
+    if (ext == "ICO")
+        return cgIcono;
+    if (ext == "JPG" || ext == "JPEG")
+        return cgJPEG;
+    std::ifstream in(fichero, std::ios::binary);
+    if (!in)
+        throw EZvoError("No se puede abrir el fichero " + fichero);
+    return ClaseGraficoDeStream(in);
+}
+
+std::string CrearAccesoDirecto(const std::string &nombre, const std::string &destino, const std::string &argumentos)
+{
+    QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+    if (desktop.isEmpty())
+        desktop = QDir::homePath() + QStringLiteral("/Desktop");
+    QDir().mkpath(desktop);
+    // Exec quoting of the .desktop format: the program in double quotes with
+    // its backslashes, quotes, dollars and backticks escaped.
+    auto quote = [](const std::string &s) {
+        std::string r = "\"";
+        for (char ch : s) {
+            if (ch == '"' || ch == '`' || ch == '$' || ch == '\\')
+                r += '\\';
+            r += ch;
+        }
+        return r + "\"";
+    };
+    std::string exec = quote(destino);
+    if (!argumentos.empty())
+        exec += " " + argumentos;
+    std::string text = "[Desktop Entry]\nType=Application\nName=" + nombre + "\nExec=" + exec +
+                       "\nPath=" + QFileInfo(QString::fromStdString(destino)).absolutePath().toStdString() + "\n";
+    const std::string path = (desktop + "/" + QString::fromStdString(nombre) + ".desktop").toStdString();
+    ReplaceFileContents(path, text, 0700);
+    return path;
+}

@@ -1,0 +1,64 @@
+#pragma once
+// Free routines every window uses: opening forms with the framework's modal, MDI and opener
+// rules, closing the secondary windows, finding the control and data source commands act on,
+// moving the focus by screen position, menus found or made by path, picture formats, desktop
+// shortcuts.
+#include "framework/forms/zvoformbase.h"
+
+#include <QPoint>
+
+#include <functional>
+#include <iosfwd>
+#include <string>
+
+class QMenu;
+class QMenuBar;
+class QAction;
+class QObject;
+class QWidget;
+class TDataSource;
+
+// A form class: makes the form with its owner (TZvoFormBase::Crear for framework forms).
+using TZvoClaseForm = std::function<QWidget *(QWidget *owner)>;
+template <class T>
+TZvoClaseForm ClaseForm()
+{
+    return [](QWidget *owner) -> QWidget * { return TZvoFormBase::Crear<T>(owner); };
+}
+
+// Form classes by class name, for what the database names (registered by each form class's
+// unit; "TFormCabLinDet" and "TFormConsulta" open the generic forms of commands).
+void RegistrarClaseForm(const std::string &nombreClase, TZvoClaseForm clase);
+TZvoClaseForm ClaseFormRegistrada(const std::string &nombreClase);
+
+QWidget *AbrirFormulario(QWidget *padre, const TZvoClaseForm &clase, int id, const std::string &code);
+// The same, with the opener disabled until the new form closes.
+QWidget *AbrirFormularioHijo(QWidget *padre, const TZvoClaseForm &clase, int id, const std::string &code);
+// Closes every visible window but the main form; false when one refused to close.
+bool CerrarVentanas();
+
+QWidget *GetFormDeControl(QObject *c);
+QWidget *GetControlActivo(QWidget *form);
+TDataSource *GetDataSourceDeControl(QObject *c);
+TDataSource *GetDataSourceActivo(QWidget *form);
+bool EsVisible(QWidget *c);
+
+void SetFocusVisible(QWidget *c);
+bool IrControlSiguiente(QWidget *c);
+bool IrControlArriba(QWidget *c);
+bool IrControlAbajo(QWidget *c);
+bool IrControlIzquierda(QWidget *c);
+bool IrControlDerecha(QWidget *c);
+QWidget *ControlMasCercano(bool horizontal, bool positivo, QWidget *ref, QWidget *mejor, QWidget *cand);
+
+// The menu or submenu at Ruta (tokens cut at Sep), made where missing. Raises on a null root
+// or an empty separator.
+QAction *FindCreateMenu(QMenuBar *raiz, const std::string &ruta, char sep);
+QAction *FindCreateMenu(QMenu *raiz, const std::string &ruta, char sep);
+
+enum TClaseGrafico { cgNinguna, cgBitmap, cgPNG, cgIcono, cgJPEG };
+TClaseGrafico ClaseGraficoDeFichero(const std::string &fichero);
+TClaseGrafico ClaseGraficoDeStream(std::istream &stream);
+
+// A .desktop launcher named Nombre in the user's desktop folder (XDG); returns its path.
+std::string CrearAccesoDirecto(const std::string &nombre, const std::string &destino, const std::string &argumentos);
