@@ -328,7 +328,7 @@ void TDM::EjecutarComando(QObject *sender, const std::string &texto)
             throw EZvoError("No está disponible la clase " + clase + ".");
         abierto = AbrirFormulario(opener, c, 0, comando.GetTexto());
     } else if (!comando.Comp().empty()) {
-        for (QWidget *w : QApplication::topLevelWidgets()) {
+        for (QWidget *w : FormulariosPantalla()) {
             if (UpperCase(StripNumSuffix(w->objectName().toStdString(), "_")) != comando.Form())
                 continue;
             for (QObject *o : w->findChildren<QObject *>()) {

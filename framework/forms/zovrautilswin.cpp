@@ -1,5 +1,8 @@
 #include "framework/forms/zovrautilswin.h"
 
+#include <algorithm>
+#include <limits>
+
 #include "base/core/trace.h"
 #include "base/core/zvoexception.h"
 #include "base/system/fileutils.h"
@@ -101,10 +104,21 @@ QWidget *AbrirFormularioHijo(QWidget *padre, const TZvoClaseForm &clase, int id,
     return Abrir(padre, clase, id, code, true);
 }
 
+QWidgetList FormulariosPantalla()
+{
+    QWidgetList forms = QApplication::topLevelWidgets();
+    auto orden = [](const QWidget *w) {
+        const QVariant v = w->property(TZvoFormBase::kPropiedadOrden);
+        return v.isValid() ? v.toULongLong() : std::numeric_limits<qulonglong>::max();
+    };
+    std::stable_sort(forms.begin(), forms.end(), [&](const QWidget *a, const QWidget *b) { return orden(a) < orden(b); });
+    return forms;
+}
+
 bool CerrarVentanas()
 {
     for (;;) {
-        const QWidgetList forms = QApplication::topLevelWidgets();
+        const QWidgetList forms = FormulariosPantalla();
         QWidget *victim = nullptr;
         for (QWidget *w : forms)
             if (w != TZvoFormBase::MainForm() && w->isVisible()) {

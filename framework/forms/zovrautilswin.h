@@ -35,6 +35,9 @@ QWidget *AbrirFormulario(QWidget *padre, const TZvoClaseForm &clase, int id, con
 // The same, with the opener disabled until the new form closes.
 QWidget *AbrirFormularioHijo(QWidget *padre, const TZvoClaseForm &clase, int id, const std::string &code);
 // Closes every visible window but the main form; false when one refused to close.
+// The application's top-level windows in the order they were made (framework forms first),
+// as the class library lists its screen forms; Qt's own list has no order.
+QWidgetList FormulariosPantalla();
 bool CerrarVentanas();
 
 QWidget *GetFormDeControl(QObject *c);

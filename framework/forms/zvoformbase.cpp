@@ -1,5 +1,9 @@
 #include "framework/forms/zvoformbase.h"
 
+#include "framework/forms/zovrautilswin.h"
+
+#include <atomic>
+
 #include "base/core/trace.h"
 #include "base/core/zvostringlist.h"
 #include "base/text/textlists.h"
@@ -57,6 +61,8 @@ TZvoFormBase::TZvoFormBase(QWidget *owner)
     : QWidget(owner, Qt::Window), parametros_(std::make_unique<TStringList>())
 {
     setAttribute(Qt::WA_DeleteOnClose);
+    static std::atomic<qulonglong> creados{0};
+    setProperty(kPropiedadOrden, ++creados);
     // The data module comes from the opener, else from the main form, before anything reads it.
     if (TZvoFormBase *o = AsFormBase(owner))
         dataModule_ = o->DataModule();
@@ -454,7 +460,7 @@ void TZvoFormBase::DeshabilitarVentanas(bool todas)
             w->setEnabled(false);
     };
     if (MainForm() == this)
-        for (QWidget *w : QApplication::topLevelWidgets())
+        for (QWidget *w : FormulariosPantalla())
             deshabilitar(w);
     if (todas)
         for (QWidget *w : findChildren<QWidget *>(Qt::FindDirectChildrenOnly))

@@ -37,6 +37,8 @@ class TZvoFormBase : public QWidget {
     Q_PROPERTY(std::string Titulo MEMBER Titulo)
 
 public:
+    // The dynamic property that numbers framework forms in the order they were made.
+    static constexpr const char *kPropiedadOrden = "zvoOrden";
     explicit TZvoFormBase(QWidget *owner = nullptr);
     ~TZvoFormBase() override;
 

@@ -22,6 +22,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 namespace {
 
 // The main window as far as the company modules see it: menus, a button, a status label.
@@ -92,6 +94,17 @@ std::vector<std::string> Filas(TTestDB &db, const std::string &sql)
     return r;
 }
 
+void Ejecutar(TTestDB &db, const std::string &sql)
+{
+    auto tr = std::make_shared<TIBTransaction>(db.Connect());
+    tr->StartTransaction();
+    TIBSQL q;
+    q.SetTransaction(tr);
+    q.SetSQL(sql);
+    q.ExecQuery();
+    tr->Commit();
+}
+
 void Enviar(int puerto, const QByteArray &datagrama)
 {
     QUdpSocket s;
@@ -104,6 +117,20 @@ protected:
     {
         a = EmpresaDemo().release();
         b = EmpresaDemo().release();
+        // Test programs run side by side: each takes a block of four free ports of its own for
+        // the demo's listening ports (34560 and up).
+        for (int tries = 0; tries < 200; ++tries) {
+            const int base = 40000 + static_cast<int>((getpid() * 4 + tries * 4) % 20000);
+            bool free = true;
+            for (int p = base; p < base + 4 && free; ++p)
+                free = IsFreePort(p, 17);
+            if (free) {
+                puerto0 = base;
+                break;
+            }
+        }
+        for (TTestDB *db : {a, b})
+            Ejecutar(*db, "update Z_PUERTO_ESCUCHA set PUERTO = PUERTO - 34560 + " + std::to_string(puerto0));
     }
     static void TearDownTestSuite()
     {
@@ -112,7 +139,7 @@ protected:
     }
     void SetUp() override
     {
-        for (int p = 34561; p <= 34563; ++p)
+        for (int p = puerto0 + 1; p <= puerto0 + 3; ++p)
             if (!IsFreePort(p, 17))
                 GTEST_SKIP() << "UDP port " << p << " is taken on this machine";
         dmp = std::make_unique<TDMPrincipal>();
@@ -131,6 +158,7 @@ protected:
         dmp.reset();
     }
     static inline TTestDB *a = nullptr, *b = nullptr;
+    static inline int puerto0 = 34560;
     std::unique_ptr<TDMPrincipal> dmp;
     TFormPrincipalSii *main = nullptr;
 };
@@ -141,7 +169,7 @@ TEST_F(CompanyModuleTest, AFreshAttachmentRegistersItselfReadsTheCompanyAndBuild
 {
     TDM *dm = dmp->CrearDM<TDM>(a->Path());
     EXPECT_EQ(dm->CodAplicacion, "SII");  // from the row the database made on connect
-    EXPECT_EQ(dm->PuertoUDP, 34561);       // the first row is passed over
+    EXPECT_EQ(dm->PuertoUDP, puerto0 + 1);  // the first row is passed over
     EXPECT_EQ(dm->EmpresaNombreCorto, "Ferretería Núñez");
     EXPECT_EQ(dm->Variables.Values("empresanombrecorto"), "Ferretería Núñez");
     EXPECT_EQ(dmp->DMs().ValueFromIndex(0), "Ferretería Núñez");
@@ -149,7 +177,7 @@ TEST_F(CompanyModuleTest, AFreshAttachmentRegistersItselfReadsTheCompanyAndBuild
     const std::string id = std::to_string(dm->IdConexion);
     EXPECT_EQ(Filas(*a, "select PUERTO_MENSAJES || ',' || NOMBRE_MAQUINA || ',' || VERSION from Z_CONEXION where "
                         "ID_CONEXION = " + id),
-              std::vector<std::string>{"34561,pc-pruebas,1.0.0.1"});
+              std::vector<std::string>{std::to_string(puerto0 + 1) + ",pc-pruebas,1.0.0.1"});
     EXPECT_EQ(Filas(*a, "select SIMULACION from TPV_DATOS_CONEXION where ID_CONEXION = " + id),
               std::vector<std::string>{"1"});
     EXPECT_EQ(Filas(*a, "select CODIGO from USUARIO where CODIGO = 'SYSDBA'"), std::vector<std::string>{"SYSDBA"});
@@ -198,8 +226,8 @@ TEST_F(CompanyModuleTest, TwoCompaniesListenOnTheirOwnPortsAndNoticesStayPlainTe
 {
     TDM *primera = dmp->CrearDM<TDM>(a->Path());
     TDM *segunda = dmp->CrearDM<TDM>(b->Path());
-    EXPECT_EQ(primera->PuertoUDP, 34561);
-    EXPECT_EQ(segunda->PuertoUDP, 34562);  // the first one holds 34561
+    EXPECT_EQ(primera->PuertoUDP, puerto0 + 1);
+    EXPECT_EQ(segunda->PuertoUDP, puerto0 + 2);  // the first one holds the port before
     ASSERT_EQ(dmp->DMs().Count(), 2);
     EXPECT_EQ(dmp->DM(1), segunda);
 
