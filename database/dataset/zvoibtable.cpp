@@ -78,13 +78,7 @@ void TZvoIBTable::Assign(const TIBTable &source)
 {
     auto &src = const_cast<TIBTable &>(source);
     ForcedRefresh = src.ForcedRefresh;
-    BeforeOpen = src.BeforeOpen, AfterOpen = src.AfterOpen, BeforeClose = src.BeforeClose;
-    AfterClose = src.AfterClose, BeforeInsert = src.BeforeInsert, AfterInsert = src.AfterInsert;
-    BeforeEdit = src.BeforeEdit, AfterEdit = src.AfterEdit, BeforePost = src.BeforePost, AfterPost = src.AfterPost;
-    BeforeCancel = src.BeforeCancel, AfterCancel = src.AfterCancel, BeforeDelete = src.BeforeDelete;
-    AfterDelete = src.AfterDelete, BeforeScroll = src.BeforeScroll, AfterScroll = src.AfterScroll;
-    BeforeRefresh = src.BeforeRefresh, AfterRefresh = src.AfterRefresh;
-    OnCalcFields = src.OnCalcFields, OnNewRecord = src.OnNewRecord, OnFilterRecord = src.OnFilterRecord;
+    AssignEvents(src);
     SetTableName(src.TableName());
     SetFilter(src.Filter());
     SetFiltered(src.Filtered());

@@ -752,3 +752,14 @@ void TDataSet::SetFieldIndex(TField *field, int index)
     fields_.insert(fields_.begin() + index, field);
     DataEvent(deLayoutChange);
 }
+
+void TDataSet::AssignEvents(const TDataSet &source)
+{
+    BeforeOpen = source.BeforeOpen, AfterOpen = source.AfterOpen, BeforeClose = source.BeforeClose;
+    AfterClose = source.AfterClose, BeforeInsert = source.BeforeInsert, AfterInsert = source.AfterInsert;
+    BeforeEdit = source.BeforeEdit, AfterEdit = source.AfterEdit, BeforePost = source.BeforePost;
+    AfterPost = source.AfterPost, BeforeCancel = source.BeforeCancel, AfterCancel = source.AfterCancel;
+    BeforeDelete = source.BeforeDelete, AfterDelete = source.AfterDelete, BeforeScroll = source.BeforeScroll;
+    AfterScroll = source.AfterScroll, BeforeRefresh = source.BeforeRefresh, AfterRefresh = source.AfterRefresh;
+    OnCalcFields = source.OnCalcFields, OnNewRecord = source.OnNewRecord, OnFilterRecord = source.OnFilterRecord;
+}

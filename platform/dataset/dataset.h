@@ -142,6 +142,8 @@ public:
     TNotifyEvent BeforeRefresh, AfterRefresh;
     TNotifyEvent OnNewRecord, OnCalcFields;
     std::function<void(TDataSet &, bool &accept)> OnFilterRecord;
+    // Every event handler of Source, as a dataset copied from another takes them over.
+    void AssignEvents(const TDataSet &source);
 
     // Field access from TField.
     TZvoVariant GetFieldValue(const TField &field) const;

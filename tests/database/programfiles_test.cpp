@@ -6,6 +6,7 @@
 #include "base/core/zvodatetime.h"
 #include "base/core/zvoexception.h"
 #include "platform/firebird/iberror.h"
+#include "support/zlibpack.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -20,16 +21,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string Compress(const std::string &data)
-{
-    uLongf size = compressBound(static_cast<uLong>(data.size()));
-    std::string out(size, '\0');
-    compress2(reinterpret_cast<Bytef *>(out.data()), &size, reinterpret_cast<const Bytef *>(data.data()),
-              static_cast<uLong>(data.size()), Z_BEST_COMPRESSION);
-    out.resize(size);
-    return out;
-}
 
 // A program file as GetFileVers reads it; the marker is made at run time.
 std::string Program(const std::string &version, const std::string &body = "cuerpo")
@@ -93,7 +84,7 @@ protected:
         q.ParamByName("n").SetAsString(name);
         q.ParamByName("v").SetAsString(version);
         q.ParamByName("f").SetAsDateTime(date);
-        q.ParamByName("b").SetAsBlob(compressed ? Compress(contents) : contents);
+        q.ParamByName("b").SetAsBlob(compressed ? ZlibPack(contents) : contents);
         if (dependsOn.empty())
             q.ParamByName("d").Clear();
         else
@@ -225,7 +216,7 @@ TEST_F(ProgramFilesTest, RefusalsLeaveTheFileUntouched)
 TEST_F(ProgramFilesTest, DamagedContentsKeepTheOldFile)
 {
     const std::string big(200000, 'p');
-    const std::string packed = Compress(Program("5.0", big));
+    const std::string packed = ZlibPack(Program("5.0", big));
     AddRow("CORTADO", "5.0", rowDate, packed.substr(0, packed.size() / 2), "", false);
     AddRow("BASURA", "5.0", rowDate, "esto no es zlib", "", false);
     for (const char *name : {"CORTADO", "BASURA"}) {

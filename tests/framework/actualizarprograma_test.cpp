@@ -8,6 +8,7 @@
 
 #include "platform/firebird/ibsql.h"
 #include "platform/firebird/ibtransaction.h"
+#include "support/zlibpack.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -20,16 +21,6 @@ namespace fs = std::filesystem;
 using namespace startup;
 
 namespace {
-
-std::string Compress(const std::string &data)
-{
-    uLongf size = compressBound(static_cast<uLong>(data.size()));
-    std::string out(size, '\0');
-    compress2(reinterpret_cast<Bytef *>(out.data()), &size, reinterpret_cast<const Bytef *>(data.data()),
-              static_cast<uLong>(data.size()), Z_BEST_COMPRESSION);
-    out.resize(size);
-    return out;
-}
 
 class SelfUpdateTest : public StartUpFixture {
 protected:
@@ -64,7 +55,7 @@ protected:
         Exec("insert into EJECUTABLES (EJEC_NOMBRE, EJEC_VERSION, EJEC_FECHA, EJEC_BINARY, DEPENDE_DE_VERSION) "
              "values ('ZOVRASII', '" + version + "', current_timestamp, :b, " +
                  (dependsOn.empty() ? std::string("null") : "'" + dependsOn + "'") + ")",
-             binary ? *binary : Compress(ProgramText(version)), true);
+             binary ? *binary : ZlibPack(ProgramText(version)), true);
     }
     // The system options of an installation whose folder is Folder and whose company is the test database.
     void Installation(const std::string &folder, const std::string &extra = "")
@@ -290,7 +281,7 @@ TEST_F(SelfUpdateInPlaceTest, RunningProgramRenamed)
 
 TEST_F(SelfUpdateInPlaceTest, FailedUpdatePutsTheRunningProgramBack)
 {
-    const std::string damaged = Compress(ProgramText("2.0.0")).substr(0, 20);
+    const std::string damaged = ZlibPack(ProgramText("2.0.0")).substr(0, 20);
     AddProgram("2.0.0", "", &damaged);
     auto app = Start();
     EXPECT_TRUE(ActualizarPrograma(*app, true));
