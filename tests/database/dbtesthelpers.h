@@ -2,8 +2,11 @@
 #include "support/testdb.h"
 
 #include "platform/firebird/ibdatabase.h"
+#include "platform/firebird/ibscript.h"
 #include "platform/firebird/ibsql.h"
 #include "platform/firebird/ibtransaction.h"
+
+#include <gtest/gtest.h>
 
 #include <fstream>
 #include <memory>
@@ -64,3 +67,39 @@ inline void ExecCommitted(const std::shared_ptr<TIBDatabase> &database, const st
     }
     transaction->Commit();
 }
+
+// A fresh company database on the local server (host:path over TCP), made from the db/ scripts
+// for each test and dropped after it; the test is skipped or failed as the server's state says.
+class ServerDatabaseTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ZVO_REQUIRE_FB_SERVER();
+        TTestDB::PrepareEmbeddedEngine();
+        path = TTestServer::NewDatabasePath(::testing::UnitTest::GetInstance()->current_test_info()->name());
+        creator = std::make_shared<TIBDatabase>();
+        creator->SetDatabaseName("127.0.0.1:" + path);
+        creator->SetLoginPrompt(false);
+        creator->Params().Add("user_name=SYSDBA");
+        creator->Params().Add("password=" + TTestServer::Password());
+        creator->Params().Add("force_write=0");
+        creator->CreateDatabase("WIN1252", 8192);
+        TIBScript script(creator);
+        for (const std::string &file : TTestDB::DbScripts())
+            script.ExecuteFile(file);
+    }
+    void TearDown() override
+    {
+        if (!creator)
+            return;
+        try {
+            if (!creator->Connected())
+                creator->Open();
+            creator->DropDatabase();
+        } catch (const std::exception &e) {
+            ADD_FAILURE() << "drop: " << e.what();
+        }
+    }
+    std::string path;
+    std::shared_ptr<TIBDatabase> creator;
+};

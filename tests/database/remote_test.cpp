@@ -15,39 +15,7 @@
 
 namespace {
 
-class RemoteTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        ZVO_REQUIRE_FB_SERVER();
-        TTestDB::PrepareEmbeddedEngine();
-        path = TTestServer::NewDatabasePath(::testing::UnitTest::GetInstance()->current_test_info()->name());
-        creator = std::make_shared<TIBDatabase>();
-        creator->SetDatabaseName("127.0.0.1:" + path);
-        creator->SetLoginPrompt(false);
-        creator->Params().Add("user_name=SYSDBA");
-        creator->Params().Add("password=" + TTestServer::Password());
-        creator->Params().Add("force_write=0");
-        creator->CreateDatabase("WIN1252", 8192);
-        TIBScript script(creator);
-        for (const std::string &file : TTestDB::DbScripts())
-            script.ExecuteFile(file);
-    }
-    void TearDown() override
-    {
-        if (!creator)
-            return;
-        try {
-            if (!creator->Connected())
-                creator->Open();
-            creator->DropDatabase();
-        } catch (const std::exception &e) {
-            ADD_FAILURE() << "drop: " << e.what();
-        }
-    }
-    std::string path;
-    std::shared_ptr<TIBDatabase> creator;
-};
+using RemoteTest = ServerDatabaseTest;
 
 TEST_F(RemoteTest, ComponentsSettingsProceduresAndImportOverTCP)
 {
