@@ -7,6 +7,8 @@
 #include "framework/forms/zovrautilswin.h"
 #include "framework/dialogs/abrirbd.h"
 #include "base/core/zvoexception.h"
+#include "base/options/zvoappopt.h"
+#include "base/text/variables.h"
 #include "mensajesdeprueba.h"
 #include "platform/dataset/ibquery.h"
 #include "platform/firebird/ibsql.h"
@@ -363,6 +365,39 @@ TEST_F(CompanyModuleTest, EveryConnectionOfTheOptionsGetsItsModuleAndTheOthersGo
     EXPECT_EQ(mascaras, std::vector<int>{abUsuario | abGrupo | abClave});
     delete dmp->DM(1);
     delete dmp->DM(0);
+}
+
+TEST_F(CompanyModuleTest, ConnectingFromTheOptionsWritesBackWhatItChanged)
+{
+    struct TDMProgreso : TDMPrincipal {
+        void MostrarProgreso(const std::string &texto) override { Pasos.push_back(texto); }
+        std::vector<std::string> Pasos;
+    } dmo;
+    dmo.NombreOrdenador = "pc-pruebas";
+    dmo.AppVersion = "1.0.0.1";
+    main->SetDMPrincipal(&dmo);
+    TZvoAppOpt opciones;
+    opciones.BASE_DE_DATOS()->SetConexion(a->Path());
+    opciones.BASE_DE_DATOS()->SetUsuario("SYSDBA");
+    opciones.DEBUG()->SetImprimirEnPantalla(true);
+    SetVariable("IMPRIMIR_EN_PANTALLA", "");
+    SetVariable("FILTROS_PUEDEN_IGNORAR_MAYUS_MINUS", "");
+    SetVariable("OJEAR_FILTRAR", "");
+    bool conectado = true;  // logged in by the start-up: no login asked
+    dmo.ConectarConOpciones(opciones, conectado);
+    EXPECT_EQ(dmo.Pasos, (std::vector<std::string>{"Conectar con la base de datos", "Leer datos de empresa"}));
+    ASSERT_EQ(dmo.DMs().Count(), 1);
+    EXPECT_EQ(dmo.DMs().Names(0), a->Path());
+    // The connections written back, the options marked to be saved.
+    EXPECT_EQ(opciones.BASE_DE_DATOS()->Conexion(), a->Path());
+    EXPECT_EQ(opciones.BASE_DE_DATOS()->Usuario(), "SYSDBA");
+    EXPECT_TRUE(opciones.Modified());
+    EXPECT_EQ(GetVariable("IMPRIMIR_EN_PANTALLA"), "S");
+    EXPECT_EQ(GetVariable("FILTROS_PUEDEN_IGNORAR_MAYUS_MINUS"), "");
+    EXPECT_EQ(GetVariable("OJEAR_FILTRAR"), "S");
+    EXPECT_TRUE(opciones.INTERFAZ()->EulaAceptada());
+    delete dmo.DM(0);
+    main->SetDMPrincipal(dmp.get());
 }
 
 #include "companymodule_test.moc"
