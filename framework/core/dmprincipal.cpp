@@ -191,6 +191,7 @@ std::string TDMPrincipal::ConectarEmpresas(const std::string &conexiones, bool &
 void TDMPrincipal::ConectarConOpciones(TZvoAppOpt &opciones, bool &dbConectado)
 {
     TZvoAppOptBaseDeDatos &bd = *opciones.BASE_DE_DATOS();
+    Opciones = &opciones;
     MostrarProgreso("Conectar con la base de datos");
     DBUsuario = bd.Usuario();
     DBGrupo = bd.Grupo();

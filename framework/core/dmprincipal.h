@@ -73,6 +73,9 @@ public:
     // connections as the user left them, the options marked modified so they are saved), the
     // program variables the options ask for, and INTERFAZ.EulaAceptada set.
     void ConectarConOpciones(TZvoAppOpt &opciones, bool &dbConectado);
+    // The program's options, which the company modules read and complete (none in tests
+    // that make modules by hand).
+    TZvoAppOpt *Opciones = nullptr;
     // A progress hook called while the module is made; nothing by default.
     virtual void MostrarProgreso(const std::string &texto);
     // The main form's active MDI child when it is a framework form.
