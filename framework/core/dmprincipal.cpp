@@ -2,6 +2,8 @@
 
 #include "base/core/trace.h"
 #include "base/core/zvoexception.h"
+#include "base/options/zvoappopt.h"
+#include "base/text/variables.h"
 #include "database/session/zvodb.h"
 #include "framework/dialogs/abrirbd.h"
 #include "framework/dialogs/zvomensajes.h"
@@ -11,6 +13,8 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QGuiApplication>
 
 TDMPrincipal::TDMPrincipal()
@@ -182,4 +186,43 @@ std::string TDMPrincipal::ConectarEmpresas(const std::string &conexiones, bool &
             dms_.Put(idx, conexion + "=" + tdm->EmpresaNombreCorto);
     }
     return nuevas;
+}
+
+void TDMPrincipal::ConectarConOpciones(TZvoAppOpt &opciones, bool &dbConectado)
+{
+    TZvoAppOptBaseDeDatos &bd = *opciones.BASE_DE_DATOS();
+    Opciones = &opciones;
+    MostrarProgreso("Conectar con la base de datos");
+    DBUsuario = bd.Usuario();
+    DBGrupo = bd.Grupo();
+    DBContrasena = bd.Contrasena();
+    const bool yaConectado = dbConectado;
+    const std::string nuevas = ConectarEmpresas(bd.Conexion(), dbConectado);
+    if (dbConectado && !yaConectado) {
+        // What the login dialog returned becomes the stored login.
+        bd.SetUsuario(DBUsuario);
+        bd.SetGrupo(DBGrupo);
+        bd.SetContrasena(DBContrasena);
+    }
+    bd.SetConexion(nuevas);
+    bd.SetModified(true);
+    opciones.SetModified(true);
+    MostrarProgreso("Leer datos de empresa");
+    if (opciones.DEBUG()->ImprimirEnPantalla())
+        SetVariable("IMPRIMIR_EN_PANTALLA", "S");
+    if (opciones.INTERFAZ()->IgnorarMayusMinus())
+        SetVariable("FILTROS_PUEDEN_IGNORAR_MAYUS_MINUS", "S");
+    SetVariable("OJEAR_FILTRAR", "S");
+    opciones.INTERFAZ()->SetEulaAceptada(true);
+    opciones.INTERFAZ()->SetModified(true);
+}
+
+void TDMPrincipal::MostrarProgreso(const std::string &) {}
+
+TZvoFormBase *TDMPrincipal::GetFormBaseActivo() const
+{
+    auto *main = qobject_cast<TZvoFormBase *>(TZvoFormBase::MainForm());
+    QMdiArea *area = main ? main->MdiArea() : nullptr;
+    QMdiSubWindow *sub = area ? area->activeSubWindow() : nullptr;
+    return sub ? qobject_cast<TZvoFormBase *>(sub->widget()) : nullptr;
 }

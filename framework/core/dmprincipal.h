@@ -13,6 +13,8 @@
 
 class QAction;
 class QWidget;
+class TZvoAppOpt;
+class TZvoFormBase;
 
 // The one main data module: the generic actions every form shares, the company data modules
 // (one per connection) and the current one, and the idle step that keeps titles current.
@@ -66,6 +68,18 @@ public:
     // the login loop with only the connection editable. A connection the user gives up is
     // skipped. Returns the connections as the user left them, for the options.
     std::string ConectarEmpresas(const std::string &conexiones, bool &dbConectado);
+    // The creation steps that depend on the options: the companies of BASE_DE_DATOS.Conexion
+    // connected (the user, group and password the login left written back, and the
+    // connections as the user left them, the options marked modified so they are saved), the
+    // program variables the options ask for, and INTERFAZ.EulaAceptada set.
+    void ConectarConOpciones(TZvoAppOpt &opciones, bool &dbConectado);
+    // The program's options, which the company modules read and complete (none in tests
+    // that make modules by hand).
+    TZvoAppOpt *Opciones = nullptr;
+    // A progress hook called while the module is made; nothing by default.
+    virtual void MostrarProgreso(const std::string &texto);
+    // The main form's active MDI child when it is a framework form.
+    virtual TZvoFormBase *GetFormBaseActivo() const;
     // Makes the module of a connection the current one while it is created, as the company
     // modules read their connection here; the entry keeps the module and its short name.
     template <class T>

@@ -6,6 +6,8 @@
 #include "base/system/processutils.h"
 #include "base/text/strutils.h"
 #include "base/text/textlists.h"
+#include "base/options/zvoappopt.h"
+#include "database/access/dbhelpers.h"
 #include "database/access/dbregistry.h"
 #include "database/access/procedurerunner.h"
 #include "database/session/zvodb.h"
@@ -111,6 +113,7 @@ void TDM::DataModuleCreate()
     Variables.SetValues("DBUserName", DBUserName);
     Variables.SetValues("DBRoleName", DBRoleName);
     Variables.SetValues("DBPassword", DBPassword);
+    CargarCertificados("");
     Trace(tlTrace, "TDM.DataModulCreate(" + DBConnectionString + ")...");
 
     ibdbProd_ = std::make_shared<TIBDatabase>();
@@ -184,6 +187,9 @@ void TDM::DataModuleCreate()
             throw EZvoError("No existen los datos de empresa - error de configuración de la base de datos.");
         if (q->FieldByName("COD_USUARIO").IsNull())
             throw EZvoError("No existe el usuario " + DBUserName + " en la tabla de los usuarios.");
+        TZvoAppOpt *opt = dmp.Opciones;
+        if (const std::string smtp = q->FieldByName("SERVIDOR_SMTP").AsString(); opt && !smtp.empty())
+            opt->EMAIL()->SetServidorSMTP(smtp);
         auto leer = [&](const char *campo, std::string &destino, const char *variable) {
             destino = q->FieldByName(campo).AsString();
             Variables.SetValues(variable, destino);
@@ -196,6 +202,8 @@ void TDM::DataModuleCreate()
         leer("CLAVE_INSTALACION", ClaveInstalacion, "ClaveInstalacion");
         leer("CLAVE_INSTALACION_GRUPO", ClaveInstalacionGrupo, "ClaveInstalacionGrupo");
         leer("DIVISA", EmpresaCodDivisa, "EmpresaCodDivisa");
+        if (opt && opt->EMAIL()->From().empty())
+            opt->EMAIL()->SetFrom(EmpresaEmail);
     }
     {
         VersionBD = -1;
@@ -219,6 +227,8 @@ void TDM::DataModuleCreate()
     SetSimulacion(dmp.ModoPrueba() ? 3 : 1);
     if (ibTrProdRO_->Active())
         ibTrProdRO_->Commit();
+    if (TZvoAppOpt *opt = dmp.Opciones; opt && opt->CARPETA()->AccesoExcel().empty())
+        opt->CARPETA()->SetAccesoExcel(GetExportSpreadsheetPath(ibTrProdRW_));
     if (QWidget *main = TZvoFormBase::MainForm())
         ProtocolizarForm(main);
     appMenus_ = std::make_unique<TZvoAppMenus>();
@@ -231,6 +241,17 @@ void TDM::DataModuleCreate()
     listener_ = std::make_unique<TZovraUDPListener>(
         PuertoUDP, [](TZovraUDPListener *) {}, [this] { RecibirMensajeUDP(); });
     Trace(tlTrace, "...TDM.DataModulCreate(" + DBConnectionString + ")");
+}
+
+void TDM::CargarCertificados(const std::string &nombre)
+{
+    TZvoAppOpt *opt = dmPrincipal_ ? dmPrincipal_->Opciones : nullptr;
+    if (!opt)
+        return;
+    if (nombre.empty() || nombre == "AUT")
+        CertAut.Assign(opt->CERT()->GetAutCert());
+    if (nombre.empty() || nombre == "FIRMA")
+        CertFirma.Assign(opt->CERT()->GetFirmaCert());
 }
 
 bool TDM::GetConectado() const { return db_ && db_->Connected(); }

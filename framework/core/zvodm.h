@@ -1,5 +1,6 @@
 #pragma once
 #include "base/core/zvostringlist.h"
+#include "base/security/zvocert.h"
 #include "framework/core/zvoappmenus.h"
 
 #include <QObject>
@@ -44,6 +45,10 @@ public:
     void ProtocolizarForm(QWidget *form);
 
     TDMPrincipal *DMPrincipal() const { return dmPrincipal_; }
+    // The authentication and signature certificates, as the options describe them.
+    TZvoCert CertAut, CertFirma;
+    // Reloads from the options CertAut (Nombre "AUT"), CertFirma ("FIRMA") or both (empty).
+    void CargarCertificados(const std::string &nombre);
     TStringList Variables;
     int32_t PuertoUDP = -1;
     std::string CodAplicacion;

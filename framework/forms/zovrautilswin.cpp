@@ -9,10 +9,16 @@
 #include "base/text/strutils.h"
 #include "base/text/textlists.h"
 #include "framework/forms/zvoformbase.h"
+#include "platform/dataset/datasetmodel.h"
 #include "platform/dataset/datasource.h"
+#include "platform/dataset/field.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QClipboard>
+#include <QImage>
+#include <QMimeData>
+#include <QStackedWidget>
 #include <QDir>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -187,23 +193,71 @@ bool EsVisible(QWidget *c)
     return true;
 }
 
+namespace {
+
+// A page of a page control, with its page control.
+QTabWidget *PageControlDe(const QWidget *page)
+{
+    auto *stack = qobject_cast<QStackedWidget *>(page->parentWidget());
+    auto *tabs = stack ? qobject_cast<QTabWidget *>(stack->parentWidget()) : nullptr;
+    return tabs && tabs->indexOf(const_cast<QWidget *>(page)) >= 0 ? tabs : nullptr;
+}
+
+// A published object property holding a field.
+TField *CampoPublicado(QObject *c, const char *nombre)
+{
+    return qobject_cast<TField *>(c->property(nombre).value<QObject *>());
+}
+
+}  // namespace
+
+TField *GetCampoDeControl(QObject *c)
+{
+    if (!c)
+        return nullptr;
+    if (TField *f = CampoPublicado(c, "SelectedField"))
+        return f;
+    if (TField *f = CampoPublicado(c, "Field"))
+        return f;
+    const QVariant fuente = c->property("DataSource"), campo = c->property("DataField");
+    if (fuente.isValid() && campo.isValid()) {
+        // DataField may be published as any text kind.
+        const std::string nombre =
+            campo.canConvert<QString>() ? campo.toString().toStdString() : std::string();
+        auto *ds = qobject_cast<TDataSource *>(fuente.value<QObject *>());
+        if (ds && ds->DataSet() && !nombre.empty())
+            return ds->DataSet()->FindField(nombre);
+        return nullptr;
+    }
+    // A view of a dataset: the field of its current column.
+    if (auto *view = qobject_cast<QAbstractItemView *>(c))
+        if (auto *model = qobject_cast<TDataSetModel *>(view->model())) {
+            const int col = view->currentIndex().column();
+            if (col >= 0 && col < model->columnCount())
+                return model->ColumnField(col);
+        }
+    return nullptr;
+}
+
+TField *GetCampoActivo(QWidget *form) { return GetCampoDeControl(GetControlActivo(form)); }
+
 void SetFocusVisible(QWidget *c)
 {
     if (!c)
         return;
     Trace(tlTrace, "SetFocusVisible " + c->objectName().toStdString());
-    QWidget *child = c;
-    for (QWidget *w = c->parentWidget(); w && !child->isWindow(); child = w, w = w->parentWidget()) {
-        if (auto *tabs = qobject_cast<QTabWidget *>(w)) {
-            const int idx = tabs->indexOf(child);
-            if (idx >= 0) {
-                Trace(tlTrace, "...activar página " + child->objectName().toStdString());
-                tabs->setCurrentIndex(idx);
-                continue;
-            }
+    // A page sits in its page control's stack: it is shown by making it the current page.
+    QWidget *w = c;
+    while (w && !w->isWindow()) {
+        if (QTabWidget *tabs = PageControlDe(w)) {
+            Trace(tlTrace, "...activar página " + w->objectName().toStdString());
+            tabs->setCurrentWidget(w);
+            w = tabs;
+            continue;
         }
-        if (child->isHidden() && !qobject_cast<QTabWidget *>(w->parentWidget()))
+        if (w->isHidden())
             return;
+        w = w->parentWidget();
     }
     c->setFocus(Qt::OtherFocusReason);
     if (auto *e = qobject_cast<QLineEdit *>(c))
@@ -304,6 +358,125 @@ bool IrControlSiguiente(QWidget *c)
 
 namespace {
 
+bool TabStop(const QWidget *w) { return (w->focusPolicy() & Qt::TabFocus) != 0; }
+
+// Direct child widgets in tab order: Qt keeps the tab order as the form's focus chain.
+QWidgetList HijosEnOrdenTab(QWidget *k)
+{
+    QWidgetList hijos;
+    for (QObject *o : k->children())
+        if (auto *w = qobject_cast<QWidget *>(o); w && !w->isWindow())
+            hijos.append(w);
+    QWidget *form = GetFormDeControl(k);
+    std::map<const QWidget *, int> orden;
+    int i = 0;
+    QWidget *w = form;
+    do {
+        orden.emplace(w, i++);
+        w = w->nextInFocusChain();
+    } while (w && w != form);
+    std::stable_sort(hijos.begin(), hijos.end(), [&](const QWidget *a, const QWidget *b) {
+        const auto ia = orden.find(a), ib = orden.find(b);
+        return (ia == orden.end() ? INT_MAX : ia->second) < (ib == orden.end() ? INT_MAX : ib->second);
+    });
+    return hijos;
+}
+
+bool UtilYHabilitado(const QWidget *w) { return !w->isHidden() && w->isEnabled(); }
+
+void SeleccionarTexto(QWidget *w)
+{
+    if (auto *e = qobject_cast<QLineEdit *>(w))
+        e->selectAll();
+}
+
+}  // namespace
+
+QWidget *PrimerCampo(QWidget *k)
+{
+    if (!k)
+        return nullptr;
+    Trace(tlTrace, "PrimerCampo(" + k->objectName().toStdString() + "[" + k->metaObject()->className() + "])");
+    if (auto *tabs = qobject_cast<QTabWidget *>(k)) {
+        for (int i = 0; i < tabs->count(); ++i)
+            if (QWidget *r = PrimerCampo(tabs->widget(i)))
+                return r;
+    } else {
+        for (QWidget *h : HijosEnOrdenTab(k))
+            if (UtilYHabilitado(h))
+                if (QWidget *r = PrimerCampo(h))
+                    return r;
+    }
+    return UtilYHabilitado(k) && TabStop(k) && !k->isWindow() ? k : nullptr;
+}
+
+bool EnfocarPrimerCampo(QWidget *c)
+{
+    if (!c)
+        return false;
+    QWidget *p = PrimerCampo(GetFormDeControl(c));
+    if (!p)
+        return false;
+    SetFocusVisible(p);
+    SeleccionarTexto(p);
+    return true;
+}
+
+namespace {
+
+bool PuedeEnfocar(QWidget *w) { return w->isEnabled() && EsVisible(w); }
+
+bool CandidatoContenedor(QWidget *w)
+{
+    return PuedeEnfocar(w) && (TabStop(w) || qobject_cast<QTabWidget *>(w) || PageControlDe(w));
+}
+
+}  // namespace
+
+bool EnfocarContenedor(QWidget *c)
+{
+    if (!c)
+        return false;
+    if (QWidget *form = GetFormDeControl(c); form && form->isHidden())
+        return false;
+    if (!CandidatoContenedor(c))
+        return false;
+    bool enfocado = false;
+    if (auto *tabs = qobject_cast<QTabWidget *>(c)) {
+        for (int i = 0; i < tabs->count(); ++i)
+            if (tabs->isTabVisible(i)) {
+                tabs->setCurrentIndex(i);
+                enfocado = EnfocarContenedor(tabs->widget(i));
+                break;
+            }
+    } else {
+        QWidget *pick = nullptr;
+        for (QObject *o : c->children()) {
+            auto *h = qobject_cast<QWidget *>(o);
+            if (!h || h->isWindow() || !CandidatoContenedor(h))
+                continue;
+            const QRect g = h->geometry();
+            if (!pick) {
+                pick = h;
+                continue;
+            }
+            const QRect p = pick->geometry();
+            const bool aLaIzquierda = g.left() + g.width() < p.left();
+            const bool solapaYMasAlto =
+                g.left() < p.left() + p.width() && g.left() + g.width() > p.left() && g.top() < p.top();
+            if (aLaIzquierda || solapaYMasAlto)
+                pick = h;
+        }
+        if (pick)
+            enfocado = EnfocarContenedor(pick);
+    }
+    if (!enfocado)
+        c->setFocus(Qt::OtherFocusReason);
+    return true;
+}
+
+namespace {
+
 std::string SinAmpersand(const QString &caption)
 {
     QString s = caption;
@@ -348,6 +521,77 @@ QAction *FindCreate(Raiz *raiz, const std::string &ruta, char sep)
 
 QAction *FindCreateMenu(QMenuBar *raiz, const std::string &ruta, char sep) { return FindCreate(raiz, ruta, sep); }
 QAction *FindCreateMenu(QMenu *raiz, const std::string &ruta, char sep) { return FindCreate(raiz, ruta, sep); }
+
+void CopiarMenuItem(QAction *destino, QAction *origen)
+{
+    if (!destino || !origen)
+        return;
+    destino->setObjectName(origen->objectName());
+    destino->setText(origen->text());
+    QObject::connect(destino, &QAction::triggered, origen, &QAction::trigger);
+    destino->setVisible(origen->isVisible());
+    destino->setEnabled(origen->isEnabled());
+    destino->setShortcut(origen->shortcut());
+    destino->setIcon(origen->icon());
+    destino->setProperty("GroupIndex", origen->property("GroupIndex"));
+    if (QMenu *sub = origen->menu()) {
+        QObject *owner = destino->parent();
+        auto *nuevo = new QMenu(origen->text(), qobject_cast<QWidget *>(owner));
+        for (QAction *a : sub->actions()) {
+            if (a->isSeparator()) {
+                nuevo->addSeparator();
+                continue;
+            }
+            auto *copia = new QAction(nuevo);
+            CopiarMenuItem(copia, a);
+            nuevo->addAction(copia);
+        }
+        destino->setMenu(nuevo);
+    }
+}
+
+void MezclarMenuGrupo(QMenuBar *destino, QMenuBar *origen, int grupo)
+{
+    if (!destino || !origen)
+        return;
+    auto grupoDe = [](const QAction *a) { return a->property("GroupIndex").toInt(); };
+    const QList<QAction *> destinos = destino->actions();
+    int idx = static_cast<int>(destinos.size());
+    for (int i = 0; i < destinos.size(); ++i)
+        if (grupoDe(destinos[i]) > grupo) {
+            idx = i;
+            break;
+        }
+    const QList<QAction *> origenes = origen->actions();
+    int i = 0;
+    while (i < origenes.size() && grupoDe(origenes[i]) != grupo)
+        ++i;
+    for (; i < origenes.size() && grupoDe(origenes[i]) == grupo; ++i) {
+        auto *copia = new QAction(destino);
+        CopiarMenuItem(copia, origenes[i]);
+        QAction *antes = idx < destino->actions().size() ? destino->actions()[idx] : nullptr;
+        destino->insertAction(antes, copia);
+        ++idx;
+    }
+}
+
+bool PegarPortapapeles(QImage &destino)
+{
+    const QMimeData *datos = QApplication::clipboard()->mimeData();
+    if (!datos || !datos->hasImage())
+        return false;
+    destino = qvariant_cast<QImage>(datos->imageData());
+    return !destino.isNull();
+}
+
+bool PegarPortapapeles(QString &destino)
+{
+    const QMimeData *datos = QApplication::clipboard()->mimeData();
+    if (!datos || !datos->hasText())
+        return false;
+    destino = datos->text();
+    return true;
+}
 
 TClaseGrafico ClaseGraficoDeStream(std::istream &s)
 {

@@ -17,6 +17,8 @@ class QAction;
 class QObject;
 class QWidget;
 class TDataSource;
+class TField;
+class QImage;
 
 // A form class: makes the form with its owner (TZvoFormBase::Crear for framework forms).
 using TZvoClaseForm = std::function<QWidget *(QWidget *owner)>;
@@ -45,6 +47,10 @@ QWidget *GetControlActivo(QWidget *form);
 TDataSource *GetDataSourceDeControl(QObject *c);
 TDataSource *GetDataSourceActivo(QWidget *form);
 bool EsVisible(QWidget *c);
+// The field a control shows: its published SelectedField or Field, the field DataField of its
+// published DataSource's dataset, or a dataset view's current column; none otherwise.
+TField *GetCampoDeControl(QObject *c);
+TField *GetCampoActivo(QWidget *form);
 
 void SetFocusVisible(QWidget *c);
 bool IrControlSiguiente(QWidget *c);
@@ -52,7 +58,19 @@ bool IrControlArriba(QWidget *c);
 bool IrControlAbajo(QWidget *c);
 bool IrControlIzquierda(QWidget *c);
 bool IrControlDerecha(QWidget *c);
+// The first focusable field of a container, pages in order, children in tab order.
+QWidget *PrimerCampo(QWidget *contenedor);
+bool EnfocarPrimerCampo(QWidget *c);
+// Focuses the leftmost, then topmost focusable control inside C (C itself when none).
+bool EnfocarContenedor(QWidget *c);
 QWidget *ControlMasCercano(bool horizontal, bool positivo, QWidget *ref, QWidget *mejor, QWidget *cand);
+
+// A menu item's group is its action's "GroupIndex" property (0 when unset). Copies the
+// consecutive top items of group Grupo from Origen into Destino, before its first item of a
+// higher group.
+void MezclarMenuGrupo(QMenuBar *destino, QMenuBar *origen, int grupo);
+// Copies name, caption, click, visibility, enabled state, shortcut, icon and sub-items.
+void CopiarMenuItem(QAction *destino, QAction *origen);
 
 // The menu or submenu at Ruta (tokens cut at Sep), made where missing. Raises on a null root
 // or an empty separator.
@@ -62,6 +80,10 @@ QAction *FindCreateMenu(QMenu *raiz, const std::string &ruta, char sep);
 enum TClaseGrafico { cgNinguna, cgBitmap, cgPNG, cgIcono, cgJPEG };
 TClaseGrafico ClaseGraficoDeFichero(const std::string &fichero);
 TClaseGrafico ClaseGraficoDeStream(std::istream &stream);
+
+// The clipboard's picture (or text) into Destino; false when it holds none.
+bool PegarPortapapeles(QImage &destino);
+bool PegarPortapapeles(QString &destino);
 
 // A .desktop launcher named Nombre in the user's desktop folder (XDG); returns its path.
 std::string CrearAccesoDirecto(const std::string &nombre, const std::string &destino, const std::string &argumentos);

@@ -7,6 +7,8 @@
 #include "framework/forms/zovrautilswin.h"
 #include "framework/dialogs/abrirbd.h"
 #include "base/core/zvoexception.h"
+#include "base/options/zvoappopt.h"
+#include "base/text/variables.h"
 #include "mensajesdeprueba.h"
 #include "platform/dataset/ibquery.h"
 #include "platform/firebird/ibsql.h"
@@ -363,6 +365,60 @@ TEST_F(CompanyModuleTest, EveryConnectionOfTheOptionsGetsItsModuleAndTheOthersGo
     EXPECT_EQ(mascaras, std::vector<int>{abUsuario | abGrupo | abClave});
     delete dmp->DM(1);
     delete dmp->DM(0);
+}
+
+TEST_F(CompanyModuleTest, ConnectingFromTheOptionsWritesBackWhatItChanged)
+{
+    struct TDMProgreso : TDMPrincipal {
+        void MostrarProgreso(const std::string &texto) override { Pasos.push_back(texto); }
+        std::vector<std::string> Pasos;
+    } dmo;
+    dmo.NombreOrdenador = "pc-pruebas";
+    dmo.AppVersion = "1.0.0.1";
+    main->SetDMPrincipal(&dmo);
+    Ejecutar(*b, "update EMPRESA_COMUNICACION set SERVIDOR_SMTP = 'smtp.demo.es'");
+    Ejecutar(*b, "update EMPRESA set CORREO_E = 'info@demo.es'");
+    TZvoAppOpt opciones;
+    opciones.CERT()->SetAutCertAlias("Autenticación");
+    opciones.CERT()->SetFirmaCertAlias("Firma");
+    opciones.BASE_DE_DATOS()->SetConexion(b->Path());
+    opciones.BASE_DE_DATOS()->SetUsuario("SYSDBA");
+    opciones.DEBUG()->SetImprimirEnPantalla(true);
+    SetVariable("IMPRIMIR_EN_PANTALLA", "");
+    SetVariable("FILTROS_PUEDEN_IGNORAR_MAYUS_MINUS", "");
+    SetVariable("OJEAR_FILTRAR", "");
+    bool conectado = true;  // logged in by the start-up: no login asked
+    dmo.ConectarConOpciones(opciones, conectado);
+    EXPECT_EQ(dmo.Pasos, (std::vector<std::string>{"Conectar con la base de datos", "Leer datos de empresa"}));
+    ASSERT_EQ(dmo.DMs().Count(), 1);
+    EXPECT_EQ(dmo.DMs().Names(0), b->Path());
+    // The connections written back, the options marked to be saved.
+    EXPECT_EQ(opciones.BASE_DE_DATOS()->Conexion(), b->Path());
+    EXPECT_EQ(opciones.BASE_DE_DATOS()->Usuario(), "SYSDBA");
+    EXPECT_TRUE(opciones.Modified());
+    EXPECT_EQ(GetVariable("IMPRIMIR_EN_PANTALLA"), "S");
+    EXPECT_EQ(GetVariable("FILTROS_PUEDEN_IGNORAR_MAYUS_MINUS"), "");
+    EXPECT_EQ(GetVariable("OJEAR_FILTRAR"), "S");
+    EXPECT_TRUE(opciones.INTERFAZ()->EulaAceptada());
+    // The company module took its certificates and completed the mail options.
+    auto *dm = qobject_cast<TDM *>(dmo.DM(0));
+    ASSERT_NE(dm, nullptr);
+    EXPECT_EQ(dm->CertAut.AliasName(), "Autenticación");
+    EXPECT_EQ(dm->CertFirma.AliasName(), "Firma");
+    EXPECT_EQ(opciones.EMAIL()->ServidorSMTP(), "smtp.demo.es");
+    EXPECT_EQ(opciones.EMAIL()->From(), "info@demo.es");
+    opciones.CERT()->SetFirmaCertAlias("Otra firma");
+    opciones.CERT()->SetAutCertAlias("Otra aut");
+    dm->CargarCertificados("FIRMA");
+    EXPECT_EQ(dm->CertFirma.AliasName(), "Otra firma");
+    EXPECT_EQ(dm->CertAut.AliasName(), "Autenticación");
+    // A From of one's own stays.
+    opciones.EMAIL()->SetFrom("yo@demo.es");
+    delete dm;
+    dmo.ConectarConOpciones(opciones, conectado);
+    EXPECT_EQ(opciones.EMAIL()->From(), "yo@demo.es");
+    delete dmo.DM(1);
+    main->SetDMPrincipal(dmp.get());
 }
 
 #include "companymodule_test.moc"

@@ -8,6 +8,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QEventLoop>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QTest>
 #include <QTimer>
 
@@ -118,6 +120,36 @@ TEST(MainDataModuleTest, ACompanyWithoutShortNameKeepsItsEntryAndTheOthersTheirs
     EXPECT_EQ(dm.DM(1), &b);
     EXPECT_EQ(dm.DMs().ValueFromIndex(2), "C");
     EXPECT_EQ(dm.DM(2), &c);
+}
+
+TEST(MainDataModuleTest, TheActiveFormIsTheMainWindowsActiveMdiChild)
+{
+    struct TPrincipal : TZvoFormBase {
+        explicit TPrincipal(QWidget *o) : TZvoFormBase(o), area(new QMdiArea(this)) {}
+        QMdiArea *MdiArea() const override { return area; }
+        QMdiArea *area;
+    };
+    struct THija : TZvoFormBase {
+        explicit THija(QWidget *o) : TZvoFormBase(o) { EsMDIChild = true; }
+    };
+    TDMPrincipal dm;
+    EXPECT_EQ(dm.GetFormBaseActivo(), nullptr);  // no main form
+    auto *principal = TZvoFormBase::Crear<TPrincipal>(nullptr);
+    TZvoFormBase::SetMainForm(principal);
+    principal->show();
+    EXPECT_EQ(dm.GetFormBaseActivo(), nullptr);  // no child
+    auto *hija = TZvoFormBase::Crear<THija>(principal);
+    hija->show();
+    principal->area->setActiveSubWindow(principal->area->subWindowList().value(0));
+    EXPECT_EQ(dm.GetFormBaseActivo(), hija);
+    // A sub-window holding a plain widget is no framework form.
+    QWidget *otro = new QWidget;
+    QMdiSubWindow *sub = principal->area->addSubWindow(otro);
+    sub->show();
+    principal->area->setActiveSubWindow(sub);
+    EXPECT_EQ(dm.GetFormBaseActivo(), nullptr);
+    TZvoFormBase::SetMainForm(nullptr);
+    delete principal;
 }
 
 TEST(MainDataModuleTest, IdleStepRunsOnceAfterInputAndNotWhileNothingHappens)

@@ -1,8 +1,18 @@
 #include "framework/forms/zovrautilswin.h"
 
 #include "base/core/zvoexception.h"
+#include "platform/dataset/datasetmodel.h"
+#include "platform/dataset/datasource.h"
+#include "platform/dataset/memorydataset.h"
 
 #include <QApplication>
+#include <QClipboard>
+#include <QGroupBox>
+#include <QImage>
+#include <QLabel>
+#include <QMenu>
+#include <QTabWidget>
+#include <QTableView>
 #include <QFile>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -104,3 +114,190 @@ TEST(UtilsWinTest, DesktopShortcutIsALauncherInTheUsersDesktopFolder)
     EXPECT_TRUE(text.contains("Exec=\"/opt/zovra sii/zovrasii\" -c DEMO\n")) << text.toStdString();
     EXPECT_TRUE(text.contains("Path=/opt/zovra sii\n"));
 }
+
+namespace {
+
+// A control that publishes its data binding, as the data-aware controls do.
+class TControlDatos : public QLineEdit {
+    Q_OBJECT
+    Q_PROPERTY(QObject *DataSource MEMBER Fuente)
+    Q_PROPERTY(QByteArray DataField MEMBER Campo)
+
+public:
+    using QLineEdit::QLineEdit;
+    QObject *Fuente = nullptr;
+    QByteArray Campo;
+};
+
+}  // namespace
+
+TEST(UtilsWinTest, FieldOfAControlFromItsPublishedBindingOrItsViewsColumn)
+{
+    TMemoryDataSet datos;
+    datos.FieldDefs().emplace_back("NOMBRE", ftString, 20);
+    datos.FieldDefs().emplace_back("CIF", ftString, 9);
+    datos.Open();
+    TDataSource fuente(&datos);
+
+    QWidget form;
+    auto *ctl = new TControlDatos(&form);
+    ctl->Fuente = &fuente;
+    ctl->Campo = "cif";  // a text kind other than QString; letter case ignored
+    EXPECT_EQ(GetCampoDeControl(ctl), datos.FindField("CIF"));
+    ctl->Campo = "NO_EXISTE";
+    EXPECT_EQ(GetCampoDeControl(ctl), nullptr);
+    TDataSource vacia;
+    ctl->Fuente = &vacia;
+    ctl->Campo = "CIF";
+    EXPECT_EQ(GetCampoDeControl(ctl), nullptr);
+
+    // A published Field wins over the binding.
+    ctl->Fuente = &fuente;
+    ctl->setProperty("Field", QVariant::fromValue<QObject *>(datos.FindField("NOMBRE")));
+    EXPECT_EQ(GetCampoDeControl(ctl), datos.FindField("NOMBRE"));
+
+    auto *vista = new QTableView(&form);
+    TDataSetModel modelo(&datos);
+    vista->setModel(&modelo);
+    EXPECT_EQ(GetCampoDeControl(vista), nullptr);  // no current cell yet
+    datos.Append();
+    datos.FieldByName("NOMBRE").SetAsString("ACME");
+    datos.Post();
+    vista->setCurrentIndex(modelo.index(0, 1));
+    EXPECT_EQ(GetCampoDeControl(vista), modelo.ColumnField(1));
+    EXPECT_EQ(GetCampoDeControl(new QLineEdit(&form)), nullptr);
+
+    form.show();
+    vista->setFocus();
+    EXPECT_EQ(GetCampoActivo(&form), modelo.ColumnField(1));
+}
+
+TEST(UtilsWinTest, FirstFieldGoesByTabOrderAndSkipsAPageWithoutFields)
+{
+    QWidget form;
+    form.setObjectName("form");
+    auto *tabs = new QTabWidget(&form);
+    auto *vacia = new QWidget;
+    auto *deshabilitado = new QLineEdit(vacia);
+    deshabilitado->setEnabled(false);
+    new QLabel("solo texto", vacia);
+    auto *pagina = new QWidget;
+    auto *segundo = new QLineEdit(pagina);
+    auto *primero = new QLineEdit(pagina);
+    tabs->addTab(vacia, "Vacía");
+    tabs->addTab(pagina, "Datos");
+    QWidget::setTabOrder(primero, segundo);
+    EXPECT_EQ(PrimerCampo(&form), primero);
+
+    // The edit's text is selected and its page becomes the current one.
+    form.show();
+    primero->setText("abc");
+    ASSERT_TRUE(EnfocarPrimerCampo(segundo));
+    EXPECT_EQ(tabs->currentWidget(), pagina);
+    EXPECT_EQ(form.focusWidget(), primero);
+    EXPECT_EQ(primero->selectedText(), QStringLiteral("abc"));
+
+    QWidget sinCampos;
+    new QLabel("x", &sinCampos);
+    EXPECT_EQ(PrimerCampo(&sinCampos), nullptr);
+    EXPECT_FALSE(EnfocarPrimerCampo(new QLabel("y", &sinCampos)));
+    EXPECT_FALSE(EnfocarPrimerCampo(nullptr));
+}
+
+TEST(UtilsWinTest, FocusIntoAContainerTakesTheLeftColumnTopFirst)
+{
+    QWidget form;
+    form.resize(400, 300);
+    auto *grupo = new QGroupBox(&form);
+    grupo->setFocusPolicy(Qt::TabFocus);
+    grupo->setGeometry(0, 0, 400, 300);
+    QLineEdit *derechaArriba = Edit(grupo, 200, 10, "derechaArriba");
+    QLineEdit *izquierdaAbajo = Edit(grupo, 10, 100, "izquierdaAbajo");
+    QLineEdit *izquierdaArriba = Edit(grupo, 20, 50, "izquierdaArriba");
+    Q_UNUSED(derechaArriba);
+    Q_UNUSED(izquierdaAbajo);
+    form.show();
+    ASSERT_TRUE(EnfocarContenedor(grupo));
+    EXPECT_EQ(form.focusWidget(), izquierdaArriba);
+
+    // A page control opens its first visible page.
+    auto *tabs = new QTabWidget(&form);
+    auto *oculta = new QWidget;
+    Edit(oculta, 0, 0, "enOculta");
+    auto *visible = new QWidget;
+    QLineEdit *enVisible = Edit(visible, 0, 0, "enVisible");
+    tabs->addTab(oculta, "Oculta");
+    tabs->addTab(visible, "Visible");
+    tabs->setTabVisible(0, false);
+    tabs->show();
+    ASSERT_TRUE(EnfocarContenedor(tabs));
+    EXPECT_EQ(tabs->currentWidget(), visible);
+    EXPECT_EQ(form.focusWidget(), enVisible);
+
+    // A plain panel takes no focus; nor anything in a hidden form.
+    auto *panel = new QWidget(&form);
+    EXPECT_FALSE(EnfocarContenedor(panel));
+    form.hide();
+    EXPECT_FALSE(EnfocarContenedor(grupo));
+}
+
+TEST(UtilsWinTest, MergingAMenuGroupCopiesItsItemsBeforeTheHigherGroups)
+{
+    QMenuBar destino, origen;
+    auto grupo = [](QAction *a, int g) {
+        a->setProperty("GroupIndex", g);
+        return a;
+    };
+    grupo(destino.addAction("Archivo"), 0);
+    grupo(destino.addAction("Ayuda"), 9);
+    grupo(origen.addAction("Otro"), 1);
+    QMenu *datos = origen.addMenu("&Datos");
+    grupo(datos->menuAction(), 5);
+    datos->menuAction()->setObjectName("MenuDatos");
+    QAction *guardar = datos->addAction("Guardar");
+    guardar->setShortcut(QKeySequence("Ctrl+G"));
+    guardar->setEnabled(false);
+    int guardados = 0;
+    QObject::connect(guardar, &QAction::triggered, [&] { ++guardados; });
+    grupo(origen.addAction("Ventana"), 5);
+    grupo(origen.addAction("Después"), 1);
+
+    MezclarMenuGrupo(&destino, &origen, 5);
+    QStringList textos;
+    for (QAction *a : destino.actions())
+        textos << a->text();
+    EXPECT_EQ(textos, (QStringList{"Archivo", "&Datos", "Ventana", "Ayuda"}));
+    QAction *copia = destino.actions()[1];
+    EXPECT_EQ(copia->objectName(), QStringLiteral("MenuDatos"));
+    ASSERT_NE(copia->menu(), nullptr);
+    ASSERT_EQ(copia->menu()->actions().size(), 1);
+    QAction *guardarCopia = copia->menu()->actions()[0];
+    EXPECT_NE(guardarCopia, guardar);
+    EXPECT_EQ(guardarCopia->shortcut(), QKeySequence("Ctrl+G"));
+    EXPECT_FALSE(guardarCopia->isEnabled());
+    guardar->setEnabled(true);
+    guardarCopia->setEnabled(true);
+    guardarCopia->trigger();
+    EXPECT_EQ(guardados, 1);  // the copy runs the original's click
+}
+
+TEST(UtilsWinTest, PasteTakesThePictureOrTextOnTheClipboard)
+{
+    QImage imagen(4, 3, QImage::Format_RGB32);
+    imagen.fill(Qt::red);
+    QApplication::clipboard()->setImage(imagen);
+    QImage pegada;
+    ASSERT_TRUE(PegarPortapapeles(pegada));
+    EXPECT_EQ(pegada.size(), QSize(4, 3));
+
+    QApplication::clipboard()->setText("texto");
+    QString texto;
+    EXPECT_TRUE(PegarPortapapeles(texto));
+    EXPECT_EQ(texto, QStringLiteral("texto"));
+    QImage nada;
+    EXPECT_FALSE(PegarPortapapeles(nada));
+    QApplication::clipboard()->clear();
+    EXPECT_FALSE(PegarPortapapeles(texto));
+}
+
+#include "zovrautilswin_test.moc"
