@@ -1,5 +1,5 @@
 #pragma once
-#include "database/parser/queryspec.h"
+#include "database/parser/selectquery.h"
 
 #include <memory>
 #include <string>

@@ -1,7 +1,7 @@
 #pragma once
 #include "database/parser/parserbaseobject.h"
 #include "database/parser/parserobjectlist.h"
-#include "database/parser/queryspec.h"
+#include "database/parser/selectquery.h"
 
 // A whole SELECT: its WITH list and its (first) query, and what an analysis reads of it:
 // the selected fields, the FROM tables and the input parameters of procedures in the FROM

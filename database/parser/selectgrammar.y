@@ -23,7 +23,7 @@ class TSelectParser;
 #include "database/parser/parserdebug.h"
 #include "database/parser/parserobjectlist.h"
 #include "database/parser/parservar.h"
-#include "database/parser/queryspec.h"
+#include "database/parser/selectquery.h"
 #include "database/parser/selectexpr.h"
 #include "database/parser/selectitem.h"
 #include "database/parser/selectlexer.h"

@@ -2,7 +2,7 @@
 #include "database/parser/parseribdbobject.h"
 #include "database/parser/parserobjectlist.h"
 #include "database/parser/parservar.h"
-#include "database/parser/queryspec.h"
+#include "database/parser/selectquery.h"
 
 #include <optional>
 #include <string>

@@ -1,4 +1,4 @@
-#include "database/parser/queryspec.h"
+#include "database/parser/selectquery.h"
 
 #include "base/core/zvoexception.h"
 #include "database/parser/parserdebug.h"
