@@ -125,7 +125,7 @@ void TZvoAppMenus::Cargar(TZvoDB &session)
             const std::string atajo = q->FieldByName("S_SHORTCUT").AsString();
             if (!atajo.empty()) {
                 const QKeySequence seq = QKeySequence::fromString(Q(atajo), QKeySequence::PortableText);
-                item->ShortCut = seq.isEmpty() ? QKeyCombination() : seq[0];
+                item->ShortCut = seq.isEmpty() ? QKeyCombination::fromCombined(0) : seq[0];
                 item->AtajoDeComponente = false;
             }
         }

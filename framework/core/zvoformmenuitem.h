@@ -34,14 +34,15 @@ public:
     std::string Codigo, Tipo, PerteneceA, Raiz;
     int16_t Orden = 0;
     std::string Etiqueta;
-    QKeyCombination ShortCut;  // Qt::Key_unknown... none when its key is 0
+    // None: Qt's default combination is Key_unknown, which would count as a shortcut.
+    QKeyCombination ShortCut = QKeyCombination::fromCombined(0);
     bool AtajoDeComponente = true;
     int32_t IdComando = -1;
     TZvoComando *Comando = nullptr;
     bool EsFijo = false;
     bool Visible = false;
 
-    bool TieneAtajo() const { return ShortCut.toCombined() != 0; }
+    bool TieneAtajo() const { return ShortCut.toCombined() != 0 && ShortCut.key() != Qt::Key_unknown; }
 
 private:
     std::vector<TZvoFormMenuItem *> hijos_;

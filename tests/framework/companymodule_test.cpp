@@ -189,6 +189,7 @@ TEST_F(CompanyModuleTest, AFreshAttachmentRegistersItselfReadsTheCompanyAndBuild
     for (QAction *act : main->Barra->actions())
         consultas |= act->text() == QStringLiteral("&Consultas");
     EXPECT_TRUE(consultas);
+    EXPECT_EQ(main->Boton->text(), QStringLiteral("Enviar"));  // no shortcut, nothing added to its caption
 
     dmp->SetModoPrueba(true);
     EXPECT_EQ(Filas(*a, "select SIMULACION from TPV_DATOS_CONEXION where ID_CONEXION = " + id),
