@@ -40,6 +40,8 @@ public:
         QObject::connect(buttons->addButton(QStringLiteral("Acep&tar"), QDialogButtonBox::AcceptRole),
                          &QAbstractButton::clicked, &dlg, &QDialog::accept);
         lay->addWidget(buttons);
+        // Room for the long lines of an agency's answer without wrapping each one.
+        dlg.resize(640, 360);
         dlg.exec();
     }
     bool Preguntar(const std::string &texto) override
@@ -73,6 +75,9 @@ public:
         }
         lay->addLayout(form);
         auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dlg);
+        buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("Acep&tar"));
+        buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("&Cancelar"));
+        dlg.setMinimumWidth(380);
         QObject::connect(buttons, &QDialogButtonBox::accepted, &dlg, &QDialog::accept);
         QObject::connect(buttons, &QDialogButtonBox::rejected, &dlg, &QDialog::reject);
         lay->addWidget(buttons);
