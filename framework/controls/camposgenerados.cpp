@@ -68,6 +68,9 @@ QList<QWidget *> HijosConVentana(const QWidget *k)
 
 bool Visible(const QWidget *w, const QWidget *k) { return w->isVisibleTo(k); }
 
+// Hidden on purpose (a window or control not shown yet is not).
+bool Oculto(const QWidget *w) { return w->isHidden() && w->testAttribute(Qt::WA_WState_ExplicitShowHide); }
+
 std::string Num(int v) { return std::to_string(v); }
 
 // Font size in points of a control (pixel sizes taken at 96 dots per inch); 0 when unknown.
@@ -265,7 +268,7 @@ QSize TamanoNecesario(QWidget *c, bool soloHijos)
     if (!c)
         return {0, 0};
     const bool pagina = TabDePagina(c) != nullptr;
-    if (!pagina && c->isHidden())
+    if (!pagina && Oculto(c))
         return {0, 0};
     QList<QWidget *> hijos;
     auto *tab = qobject_cast<QTabWidget *>(c);
@@ -280,7 +283,7 @@ QSize TamanoNecesario(QWidget *c, bool soloHijos)
     }
     int clienteW = 0, clienteH = 0, ladosW = 0, ladosH = 0, barrasW = 0, barrasH = 0, derecha = 0, abajo = 0;
     for (QWidget *h : hijos) {
-        if (!TabDePagina(h) && !h->isVisibleTo(c))
+        if (!TabDePagina(h) && Oculto(h))
             continue;
         const QSize m = TamanoNecesario(h, false);
         switch (AlineacionDe(h)) {
