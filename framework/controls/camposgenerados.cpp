@@ -5,12 +5,8 @@
 #include "database/dictionary/dicinterno.h"
 #include "framework/controls/zvodbedit.h"
 #include "framework/controls/zvolabel.h"
-#if __has_include("framework/controls/zvodbmemo.h")
-#include "framework/controls/zvodbmemo.h"
-#endif
-#if __has_include("framework/controls/zvodbgrid.h")
 #include "framework/controls/zvodbgrid.h"
-#endif
+#include "framework/controls/zvodbmemo.h"
 #include "platform/dataset/dataset.h"
 #include "platform/dataset/datasource.h"
 #include "platform/dataset/field.h"
@@ -88,41 +84,34 @@ int TamanoFuente(const QWidget *c)
 
 TCampo *CampoDic(TDicInterno *dic, const std::string &nombre) { return dic ? dic->FindCampo(nombre) : nullptr; }
 
-// A memo over the whole client area of k.
+// A memo over the whole client area of k (a page of its own).
 void CrearMemoDeCampo(TDataSource *fuente, TField *f, QWidget *k)
 {
-#if __has_include("framework/controls/zvodbmemo.h")
     auto *m = new TZvoDBMemo(k);
     m->SetDataSource(fuente);
     m->SetDataField(f->FieldName());
     m->setProperty(kPropiedadAlign, int(alClient));
-    auto *lay = k->layout() ? k->layout() : new QVBoxLayout(k);
+    QLayout *lay = k->layout() ? k->layout() : new QVBoxLayout(k);
+    lay->setContentsMargins(0, 0, 0, 0);
     lay->addWidget(m);
     m->show();
-#else
-    (void)fuente, (void)k;
-    throw EZvoError("No hay control de memo para el campo " + f->FieldName());
-#endif
 }
 
 // The first grid of k, or a new one over its whole client area, on the data source.
 void CrearRejillaDeCampos(TDataSource *fuente, QWidget *k)
 {
-#if __has_include("framework/controls/zvodbgrid.h")
-    TZvoDBGrid *g = k->findChild<TZvoDBGrid *>(QString(), Qt::FindDirectChildrenOnly);
+    auto *g = k->findChild<TZvoDBGrid *>(QString(), Qt::FindDirectChildrenOnly);
     if (!g) {
         g = new TZvoDBGrid(k);
         g->setObjectName(QString::fromStdString(NombreLibre(g)));
         g->setProperty(kPropiedadAlign, int(alClient));
-        auto *lay = k->layout() ? k->layout() : new QVBoxLayout(k);
+        g->AlwaysShowEditor = true;
+        QLayout *lay = k->layout() ? k->layout() : new QVBoxLayout(k);
+        lay->setContentsMargins(0, 0, 0, 0);
         lay->addWidget(g);
         g->show();
     }
     g->SetDataSource(fuente);
-#else
-    (void)fuente, (void)k;
-    throw EZvoError("No hay rejilla para los campos");
-#endif
 }
 
 }  // namespace
@@ -399,31 +388,47 @@ void CrearCamposFromDataset(TDataSource *fuente, QWidget *contenedor, bool comoR
             continue;
         TCampo *e = CampoDic(dic, f->FieldName());
         QWidget *k = GetInsWinCtl(contenedor, f, e ? e->NombreGrupo : std::string());
-        if (f->DataType() == ftMemo) {
+        const bool memo = f->DataType() == ftMemo;
+        if (memo && TabDePagina(k)) {
             CrearMemoDeCampo(fuente, f, k);
             continue;
         }
         const int puntos = TamanoFuente(contenedor);
         int w = puntos > 0 ? puntos * 15 : 120;
-        const int alto = puntos > 0 ? puntos + 12 : 20;
+        int alto = puntos > 0 ? puntos + 12 : 20;
         if (e && e->Anchura > 0)
             w = e->Anchura;
+        if (memo) {
+            // Among the edits of a panel a memo filling it would cover them: it takes a place
+            // of its own, twice as wide and four lines high, with its label.
+            w *= 2;
+            alto *= 4;
+        }
         const THueco h = BuscarHueco(k, 123, w, 4, 6, alturaMaxima, -1, alto);
-        auto *edit = new TZvoDBEdit(k);
-        edit->SetDataSource(fuente);
-        edit->SetDataField(f->FieldName());
-        edit->setGeometry(h.Izquierda, h.Arriba, w, alto);
-        edit->SetColumna(h.Columna);
-        edit->SetReadOnlyColor(edit->palette().color(QPalette::Button));
+        QWidget *control;
+        if (memo) {
+            auto *m = new TZvoDBMemo(k);
+            m->SetDataSource(fuente);
+            m->SetDataField(f->FieldName());
+            control = m;
+        } else {
+            auto *edit = new TZvoDBEdit(k);
+            edit->SetDataSource(fuente);
+            edit->SetDataField(f->FieldName());
+            edit->SetColumna(h.Columna);
+            edit->SetReadOnlyColor(edit->palette().color(QPalette::Button));
+            control = edit;
+        }
+        control->setGeometry(h.Izquierda, h.Arriba, w, alto);
         const QRect cliente = k->contentsRect();
         if (h.MaxDerecha - cliente.width() > extraAncho)
             extraAncho = h.MaxDerecha - cliente.width();
         if (h.MaxAbajo - cliente.height() > extraAlto)
             extraAlto = h.MaxAbajo - cliente.height();
-        edit->show();
+        control->show();
         auto *label = new TZvoLabel(k);
         label->resize(120, label->height());
-        label->SetZvoDBEdit(edit);
+        label->SetZvoDBEdit(control);
         label->SetDBEditCaption("FieldName");
         QFont fuenteLabel = label->font();
         fuenteLabel.setPointSize(8);

@@ -5,6 +5,8 @@
 #include "database/dataset/zvomemorytable.h"
 #include "framework/controls/zvobitbtn.h"
 #include "framework/controls/zvodbedit.h"
+#include "framework/controls/zvodbgrid.h"
+#include "framework/controls/zvodbmemo.h"
 #include "framework/controls/zvolabel.h"
 #include "platform/dataset/field.h"
 
@@ -223,4 +225,29 @@ TEST(CamposGeneradosTest, ScrollingShowsAnEditBelowTheVisiblePart)
     QWidget suelto;
     auto *x = new QLineEdit(&suelto);
     HacerVisibleEnScroll(x);
+}
+
+TEST(CamposGeneradosTest, MemoGetsItsPageAndGridModeMakesOneGrid)
+{
+    TTablaCampos t(2, true);
+    QTabWidget tab;
+    int extraAncho = 0, extraAlto = 0;
+    CrearCamposFromDataset(&t.fuente, &tab, false, 1000, 240, extraAncho, extraAlto, true);
+    ASSERT_EQ(tab.count(), 2);
+    EXPECT_EQ(tab.tabText(1), QStringLiteral("NOTAS"));
+    auto *memo = tab.widget(1)->findChild<TZvoDBMemo *>();
+    ASSERT_NE(memo, nullptr);
+    EXPECT_EQ(AlineacionDe(memo), alClient);
+    EXPECT_EQ(tab.widget(0)->findChildren<TZvoDBEdit *>().size(), 2);
+
+    // As a grid: one grid over the container, named after its class, kept on a second call.
+    QFrame panel;
+    CrearCamposFromDataset(&t.fuente, &panel, true, 1000, 240, extraAncho, extraAlto, true);
+    CrearCamposFromDataset(&t.fuente, &panel, true, 1000, 240, extraAncho, extraAlto, true);
+    const auto grids = panel.findChildren<TZvoDBGrid *>();
+    ASSERT_EQ(grids.size(), 1);
+    EXPECT_EQ(grids[0]->objectName(), QStringLiteral("ZvoDBGrid0"));
+    EXPECT_EQ(grids[0]->DataSource(), &t.fuente);
+    auto *segunda = new TZvoDBGrid(&panel);
+    EXPECT_EQ(NombreLibre(segunda), "ZvoDBGrid1");
 }

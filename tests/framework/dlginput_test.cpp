@@ -4,6 +4,7 @@
 #include "database/dataset/zvomemorytable.h"
 #include "framework/controls/zvobitbtn.h"
 #include "framework/controls/zvodbedit.h"
+#include "framework/controls/zvodbmemo.h"
 #include "framework/controls/zvolabel.h"
 #include "framework/dialogs/zvomensajes.h"
 #include "platform/dataset/field.h"
@@ -176,4 +177,24 @@ TEST(DlgInputTest, EnterInATextBoxBreaksTheLineInsteadOfAccepting)
     EXPECT_TRUE(ZvoInputBox(nullptr, "T", "", {"Uno", "x", 10}, r));
     EXPECT_TRUE(abierto);
     EXPECT_EQ(texto, QStringLiteral("a\nb"));
+}
+
+TEST(DlgInputTest, ALongTextIsAMemoWithItsLabelBesideTheOtherFields)
+{
+    QRect memo, edit;
+    AlMostrarse<TDlgInput>([&](TDlgInput *d) {
+        auto *m = d->findChild<TZvoDBMemo *>();
+        ASSERT_NE(m, nullptr);
+        memo = m->geometry();
+        edit = EditDe(d, "Campo_1")->geometry();
+        EXPECT_EQ(d->MTCab->FieldByName("Campo_2").DataType(), ftMemo);
+        Foto(d, "inputbox_memo");
+        d->BtnAceptar->click();
+    });
+    std::vector<TZvoVariant> r;
+    ASSERT_TRUE(ZvoInputBox(nullptr, "Observaciones", "", {"Código", "A1", 10, "Notas", "línea 1\nlínea 2", 200}, r));
+    EXPECT_FALSE(memo.intersects(edit));
+    EXPECT_EQ(memo.left(), edit.left());
+    ASSERT_EQ(r.size(), 2u);
+    EXPECT_EQ(r[1].AsString(), "línea 1\nlínea 2");
 }
