@@ -48,9 +48,22 @@ TZvoDBEdit::TZvoDBEdit(QWidget *parent) : QLineEdit(parent)
     button_->hide();
     connect(button_, &QToolButton::clicked, this, [this] { BotonClick(); });
     labelCaptions_.OnChange = [this] { RefrescarEtiquetas(); };
+    // A change the keys did not announce (the context menu, a drop): the record goes into
+    // edit with the new text kept, or the field's value comes back.
     connect(this, &QLineEdit::textEdited, this, [this] {
-        if (link_.Active() && (link_.Editing() || link_.Edit()))
-            link_.SetModified();
+        if (!link_.Active() || link_.Modified())
+            return;
+        if (!link_.Editing()) {
+            const QString t = text();
+            const int caret = cursorPosition();
+            if (!CampoModificable(link_.Field()) || !link_.Edit()) {
+                link_.Reset();
+                return;
+            }
+            setText(t);
+            setCursorPosition(caret);
+        }
+        link_.SetModified();
     });
     resize(width(), qMax(20, sizeHint().height()));
     setToolTipDuration(10000);
@@ -359,6 +372,9 @@ bool TZvoDBEdit::event(QEvent *e)
 void TZvoDBEdit::focusInEvent(QFocusEvent *e)
 {
     QLineEdit::focusInEvent(e);
+    if (dentro_)
+        return;  // back from another window or a menu: still in the same field
+    dentro_ = true;
     MostrarEnScrollArea(this);
     if (link_.Field()) {
         estadoOjear_ = -1;
@@ -376,6 +392,12 @@ void TZvoDBEdit::focusInEvent(QFocusEvent *e)
 
 void TZvoDBEdit::focusOutEvent(QFocusEvent *e)
 {
+    // Another window or a menu took the focus for a while: the user has not left the field.
+    if (e->reason() == Qt::ActiveWindowFocusReason || e->reason() == Qt::PopupFocusReason) {
+        QLineEdit::focusOutEvent(e);
+        return;
+    }
+    dentro_ = false;
     try {
         if (link_.Active()) {
             if (link_.Modified())

@@ -302,6 +302,11 @@ void TZvoDBMemo::moveEvent(QMoveEvent *e)
 
 void TZvoDBMemo::focusInEvent(QFocusEvent *e)
 {
+    if (dentro_) {
+        QPlainTextEdit::focusInEvent(e);
+        return;  // back from another window or a menu: still in the same memo
+    }
+    dentro_ = true;
     estadoOjear_ = -1;
     CalcularBotonVisible();
     QPlainTextEdit::focusInEvent(e);
@@ -322,6 +327,12 @@ void TZvoDBMemo::focusInEvent(QFocusEvent *e)
 
 void TZvoDBMemo::focusOutEvent(QFocusEvent *e)
 {
+    // Another window or a menu took the focus for a while: the user has not left the memo.
+    if (e->reason() == Qt::ActiveWindowFocusReason || e->reason() == Qt::PopupFocusReason) {
+        QPlainTextEdit::focusOutEvent(e);
+        return;
+    }
+    dentro_ = false;
     if (protegido_) {
         protegido_ = false;
         setPalette(QPalette());

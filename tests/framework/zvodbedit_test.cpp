@@ -45,6 +45,21 @@ TEST_F(ZvoDBEditTest, ShowsTheFieldAndWritesWhatIsTypedWhenLeaving)
     // Moving the record shows the new one.
     tabla.Next();
     EXPECT_EQ(codigo->text().toStdString(), "C2");
+    // A change from the context menu puts the record in edit and keeps the new text; a menu
+    // or another window taking the focus for a while does not post it.
+    Enfocar(codigo);
+    codigo->end(false);
+    codigo->insert(QStringLiteral("Z"));
+    EXPECT_EQ(tabla.State(), dsEdit);
+    EXPECT_EQ(codigo->text(), QStringLiteral("C2Z"));
+    for (Qt::FocusReason r : {Qt::PopupFocusReason, Qt::ActiveWindowFocusReason}) {
+        QFocusEvent fuera(QEvent::FocusOut, r);
+        QCoreApplication::sendEvent(codigo, &fuera);
+        EXPECT_EQ(tabla.State(), dsEdit);
+        EXPECT_EQ(codigo->text(), QStringLiteral("C2Z"));
+    }
+    Enfocar(otro);
+    EXPECT_EQ(tabla.FieldByName("CODIGO").AsString(), "C2Z");
 }
 
 // The button shows on the focused control only when the main form answers above 0; Space
