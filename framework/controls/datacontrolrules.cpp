@@ -182,7 +182,9 @@ bool CampoAceptaCaracter(const TField *field, QChar c)
 
 bool ProtegerCampoNoNulo(TField *field)
 {
-    return field && field->DataSet() && PropiedadBool(field->DataSet(), "ProtegerNoNulo") && !field->IsNull() &&
+    // The application's dataset publishes the dictionary's flag as PProtegerNoNulo.
+    const TDataSet *ds = field ? field->DataSet() : nullptr;
+    return ds && (PropiedadBool(ds, "ProtegerNoNulo") || PropiedadBool(ds, "PProtegerNoNulo")) && !field->IsNull() &&
            !IsPrimaryKeyField(field);
 }
 

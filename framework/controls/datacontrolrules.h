@@ -60,5 +60,6 @@ QChar SeparadorDecimal(const TField *field);
 // Scrolls the control into view when it sits in a scroll area.
 void MostrarEnScrollArea(QWidget *control);
 
-// ProtegerNoNulo: a filled-in field, not of the key, of a dataset that publishes it True.
+// ProtegerNoNulo: a filled-in field, not of the key, of a dataset that publishes it (or the
+// application dataset's PProtegerNoNulo) True.
 bool ProtegerCampoNoNulo(TField *field);

@@ -422,3 +422,44 @@ TEST(ZvoDlgSimpleTextBoxTest, KeysAndPlacement)
 }
 
 }  // namespace
+
+namespace {
+
+// A memory table with the application dataset's protection of filled-in fields.
+class TTablaProtegida : public TZvoMemoryTable {
+    Q_OBJECT
+    Q_PROPERTY(bool PProtegerNoNulo MEMBER PProtegerNoNulo)
+public:
+    bool PProtegerNoNulo = true;
+};
+
+TEST_F(ZvoDBEditTest, AFilledInFieldOfAProtectingDatasetIsReadOnlyWhileFocused)
+{
+    TTablaProtegida t;
+    t.FieldDefs() = {{"CODIGO", ftString, 10}, {"NOMBRE", ftString, 20}};
+    t.Open();
+    t.Append();
+    t.FieldByName("CODIGO").SetAsString("A");
+    t.Post();
+    fuente.SetDataSet(&t);
+    TZvoDBEdit *lleno = Edit("CODIGO");
+    TZvoDBEdit *vacio = Edit("NOMBRE", 40);
+    Mostrar();
+    Enfocar(lleno);
+    EXPECT_TRUE(lleno->isReadOnly());
+    QTest::keyClicks(lleno, "x");
+    EXPECT_EQ(t.State(), dsBrowse);
+    Enfocar(vacio);
+    EXPECT_FALSE(lleno->isReadOnly());
+    EXPECT_FALSE(vacio->isReadOnly());
+    QTest::keyClicks(vacio, "y");
+    EXPECT_EQ(t.State(), dsEdit);
+    t.PProtegerNoNulo = false;
+    Enfocar(lleno);
+    EXPECT_FALSE(lleno->isReadOnly());
+    fuente.SetDataSet(&tabla);
+}
+
+}  // namespace
+
+#include "zvodbedit_test.moc"
