@@ -342,11 +342,12 @@ void TZvoDBMemo::focusOutEvent(QFocusEvent *e)
     CalcularBotonVisible();
     QPlainTextEdit::focusOutEvent(e);
     AplicarSoloLectura();
+    // The text goes into the record; posting it is the form's (DBControlOnExit), since the
+    // memo of a record being inserted must not post it on its own.
     try {
         if (link_.CanModify() && link_.Editing()) {
             if (link_.Modified())
                 link_.UpdateRecord();
-            PostCampo();
         } else {
             link_.Reset();
         }
