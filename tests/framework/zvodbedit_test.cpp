@@ -317,6 +317,16 @@ TEST_F(ZvoDBEditTest, CaptionsFromTheDictionaryAndTheOwnLabel)
     // The control moves: its labels follow.
     e->move(200, 50);
     EXPECT_EQ(propia->pos(), QPoint(200 - 123, 56));
+    // Moved by someone else, the label keeps its new place relative to the control; made
+    // wider, its right edge stays next to the control.
+    propia->move(propia->x() - 10, propia->y() + 2);
+    EXPECT_EQ(propia->OffsetX(), -133);
+    EXPECT_EQ(propia->OffsetY(), 8);
+    const int derecha = propia->geometry().right();
+    propia->resize(propia->width() + 20, propia->height());
+    EXPECT_EQ(propia->geometry().right(), derecha);
+    e->move(210, 50);
+    EXPECT_EQ(propia->pos(), QPoint(210 - 153, 58));
 
     auto *otra = new TZvoLabel(&ventana);
     otra->SetDBEditCaption("OTRO");
