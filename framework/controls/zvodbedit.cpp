@@ -118,7 +118,7 @@ void TZvoDBEdit::SetDirectInput(bool value)
 
 void TZvoDBEdit::AplicarSoloLectura()
 {
-    setReadOnly(soloLecturaPedido_ || !directInput_ || protegido_ || (hasFocus() && soloLecturaPorMain_));
+    setReadOnly(soloLecturaPedido_ || !directInput_ || protegido_ || (dentro_ && soloLecturaPorMain_));
 }
 
 void TZvoDBEdit::SetColumna(int value)

@@ -114,7 +114,7 @@ void TZvoDBMemo::SetDirectInput(bool value)
 
 void TZvoDBMemo::AplicarSoloLectura()
 {
-    setReadOnly(SoloLecturaEfectivo() || protegido_ || (hasFocus() && soloLecturaPorMain_));
+    setReadOnly(SoloLecturaEfectivo() || protegido_ || (dentro_ && soloLecturaPorMain_));
     button_->setEnabled(BotonHabilitado());
 }
 

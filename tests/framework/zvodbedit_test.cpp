@@ -142,6 +142,26 @@ TEST_F(ZvoDBEditTest, NoMainFormNoButton)
     EXPECT_FALSE(e->Button()->isVisible());
 }
 
+// A main form that answers below 0 to 0x1405 makes data controls read-only while entered.
+TEST_F(ZvoDBEditTest, ReadOnlyByTheMainForm)
+{
+    main.SoloLectura = -1;
+    TZvoDBEdit *e = Edit("CODIGO");
+    TZvoDBEdit *otro = Edit("N", 40);
+    Mostrar();
+    EXPECT_TRUE(e->SoloLecturaPorFormPrincipal());
+    Enfocar(otro);
+    EXPECT_FALSE(e->isReadOnly());
+    Enfocar(e);
+    EXPECT_TRUE(e->isReadOnly());
+    QTest::keyClicks(e, "x");
+    EXPECT_EQ(tabla.State(), dsBrowse);
+    Enfocar(otro);
+    EXPECT_TRUE(otro->hasFocus());
+    EXPECT_FALSE(e->hasFocus());
+    EXPECT_FALSE(e->isReadOnly());
+}
+
 // '.' becomes the decimal comma where the field takes a comma; other rejected characters
 // are dropped.
 TEST_F(ZvoDBEditTest, TypedCharactersOfNumberFields)
