@@ -10,12 +10,15 @@
 #include "database/dataset/zvoibmemofield.h"
 #include "database/dataset/zvoibstringfield.h"
 #include "database/dataset/zvodatasource.h"
+#include "framework/controls/zvodbedit.h"
+#include "framework/controls/zvodbgrid.h"
 #include "framework/core/dmprincipal.h"
 #include "framework/dialogs/dlgexportresultado.h"
 #include "framework/dialogs/dlgfiltro.h"
 #include "framework/dialogs/dlgfiltros.h"
 #include "framework/dialogs/zvomensajes.h"
 #include "framework/forms/formbase.h"
+#include "framework/forms/formcablindet.h"
 #include "framework/forms/zovrautilswin.h"
 #include "framework/forms/zvoformmessages.h"
 #include "platform/dataset/memofield.h"
@@ -40,10 +43,13 @@
 
 namespace {
 
-bool EsRejilla(const QObject *c) { return c && c->inherits("TZvoDBGrid"); }
+TZvoDBGrid *Rejilla(QObject *c) { return qobject_cast<TZvoDBGrid *>(c); }
+bool EsRejilla(QObject *c) { return Rejilla(c) != nullptr; }
+bool RejillaSoloLectura(QObject *c) { return Rejilla(c) && Rejilla(c)->ReadOnly(); }
+// The data-aware tree view is not part of this program; a class of that name takes part.
 bool EsArbol(const QObject *c) { return c && c->inherits("TZvoDBTreeView"); }
-bool EsCabLinDet(const QObject *w) { return w && w->inherits("TFormCabLinDet"); }
-bool EsEditDatos(const QObject *c) { return c && c->inherits("TZvoDBEdit"); }
+TFormCabLinDet *CabLinDet(QObject *w) { return qobject_cast<TFormCabLinDet *>(w); }
+bool EsEditDatos(QObject *c) { return qobject_cast<TZvoDBEdit *>(c) != nullptr; }
 bool TieneDataSource(const QObject *c) { return c && c->metaObject()->indexOfProperty("DataSource") >= 0; }
 bool EsMemo(const QObject *c) { return qobject_cast<const QPlainTextEdit *>(c) || qobject_cast<const QTextEdit *>(c); }
 bool EsMemoPlano(const QObject *c) { return EsMemo(c) && !TieneDataSource(c); }
@@ -162,18 +168,12 @@ std::string DefaultPedirFicheroExportar(QWidget *parent, const std::string &prop
 TZvoAccionesGenericas::TEnlaces EnlacesPorDefecto()
 {
     TZvoAccionesGenericas::TEnlaces e;
-    e.SetModoLista = [](QWidget *f, bool lista) { return Invocar(f, "SetModoLista", Q_ARG(bool, lista)); };
-    e.GetModoLista = [](QWidget *f) {
-        bool r = false;
-        return Invocar(f, "GetModoLista", Q_RETURN_ARG(bool, r)) && r;
-    };
-    e.ImprimirForm = [](QWidget *f, bool imprimir) { return Invocar(f, "ImprimirForm", Q_ARG(bool, imprimir)); };
     e.AbrirListaSel = [](QWidget *f) {
         bool r = false;
         return Invocar(f, "AbrirListaSel", Q_RETURN_ARG(bool, r)) && r;
     };
+    // The grid's own find and column dialogs, when a grid class has them.
     e.OperacionRejilla = [](QWidget *g, const char *op) { return Invocar(g, op); };
-    e.CopiarRejilla = [](QWidget *g, int columna) { Invocar(g, "CopiarRejilla", Q_ARG(int, columna)); };
     e.InsertarNodo = [](QWidget *t, bool hijo) { return Invocar(t, "InsertarNodo", Q_ARG(bool, hijo)); };
     e.PedirFicheroExportar = DefaultPedirFicheroExportar;
     e.PedirFichero = DefaultPedirFichero;
@@ -360,8 +360,8 @@ void TZvoAccionesGenericas::NavCtrlPgDownExecute() { CambiarPestana(1); }
 
 void TZvoAccionesGenericas::DBInsertarExecute()
 {
-    if (QWidget *v = dm_->GetVentanaActiva(); EsCabLinDet(v) && Enlaces().SetModoLista)
-        Enlaces().SetModoLista(v, false);
+    if (TFormCabLinDet *v = CabLinDet(dm_->GetVentanaActiva()))
+        v->SetModoLista(false);
     QWidget *c = dm_->GetControlActual();
     if (!c)
         return;
@@ -371,7 +371,7 @@ void TZvoAccionesGenericas::DBInsertarExecute()
         Usada();
         return;
     }
-    if (EsRejilla(c) && PropiedadBool(c, "ReadOnly"))
+    if (RejillaSoloLectura(c))
         return;
     TDataSource *ds = dm_->GetDataSource();
     TField *campo = dm_->GetCampoActual();
@@ -384,15 +384,14 @@ void TZvoAccionesGenericas::DBInsertarExecute()
         try {
             TZvoDataSource::PostAlSalirCampo(campo, nullptr);
         } catch (...) {
-            if (EsEditDatos(c))
-                Invocar(c, "selectAll");
+            if (auto *e = qobject_cast<TZvoDBEdit *>(c))
+                e->selectAll();
             throw;
         }
     }
-    if (auto *vista = qobject_cast<QAbstractItemView *>(c); vista && EsRejilla(c)) {
-        if (vista->model() && vista->currentIndex().isValid())
-            vista->setCurrentIndex(vista->model()->index(vista->currentIndex().row(), 0));
-    } else
+    if (TZvoDBGrid *g = Rejilla(c))
+        g->SetSelectedIndex(0);
+    else
         EnfocarPrimerCampo(c);
     {
         TAutoPostFuera fuera(qobject_cast<TZvoDataSource *>(ds));
@@ -417,7 +416,7 @@ void TZvoAccionesGenericas::DBBorrarExecute()
 {
     QWidget *c = dm_->GetControlActual();
     TDataSource *ds = dm_->GetDataSource();
-    if (!c || (EsRejilla(c) && PropiedadBool(c, "ReadOnly")) || !dm_->DataSetActivo(ds))
+    if (!c || RejillaSoloLectura(c) || !dm_->DataSetActivo(ds))
         return;
     Usada();
     if (Preguntar("¿Eliminar registro?")) {
@@ -436,7 +435,13 @@ void TZvoAccionesGenericas::DBEscapeExecute()
         a->trigger();
 }
 
-void TZvoAccionesGenericas::DBCopiarAnteriorExecute() { OperacionRejilla("CopiarAnterior"); }
+void TZvoAccionesGenericas::DBCopiarAnteriorExecute()
+{
+    if (TZvoDBGrid *g = Rejilla(dm_->GetControlActual())) {
+        g->CopiarAnterior();
+        Usada();
+    }
+}
 
 // Filters and orderings.
 
@@ -475,8 +480,8 @@ void TZvoAccionesGenericas::DBMostrarTodoExecute()
     auto *ds = qobject_cast<TZvoDataSource *>(dm_->GetDataSource());
     if (!ds || !dm_->DataSetActivo(ds))
         return;
-    if (QWidget *c = dm_->GetControlActual(); EsRejilla(c) && Enlaces().OperacionRejilla)
-        Enlaces().OperacionRejilla(c, "MostrarTodo");
+    if (TZvoDBGrid *g = Rejilla(dm_->GetControlActual()))
+        g->MostrarTodo();
     ds->BorrarFiltros(false);
     Usada();
 }
@@ -515,9 +520,8 @@ void TZvoAccionesGenericas::DBOrdenarCLEARExecute() { Ordenar(0); }
 void TZvoAccionesGenericas::DBListaExecute()
 {
     QWidget *v = dm_->GetVentanaActiva();
-    if (EsCabLinDet(v)) {
-        if (Enlaces().SetModoLista && Enlaces().GetModoLista)
-            Enlaces().SetModoLista(v, !Enlaces().GetModoLista(v));
+    if (TFormCabLinDet *f = CabLinDet(v)) {
+        f->SetModoLista(!f->GetModoLista());
         Usada();
     } else if (qobject_cast<TFormBase *>(v) && Enlaces().AbrirListaSel && Enlaces().AbrirListaSel(v))
         Usada();
@@ -580,18 +584,16 @@ void TZvoAccionesGenericas::CancelarExecute()
 
 void TZvoAccionesGenericas::ImprimirExecute()
 {
-    if (QWidget *v = dm_->GetVentanaActiva(); EsCabLinDet(v)) {
-        if (Enlaces().ImprimirForm)
-            Enlaces().ImprimirForm(v, true);
+    if (TFormCabLinDet *f = CabLinDet(dm_->GetVentanaActiva())) {
+        f->ImprimirForm(true);
         Usada();
     }
 }
 
 void TZvoAccionesGenericas::PreliminarExecute()
 {
-    if (QWidget *v = dm_->GetVentanaActiva(); EsCabLinDet(v)) {
-        if (Enlaces().ImprimirForm)
-            Enlaces().ImprimirForm(v, false);
+    if (TFormCabLinDet *f = CabLinDet(dm_->GetVentanaActiva())) {
+        f->ImprimirForm(false);
         Usada();
     }
 }
@@ -615,7 +617,13 @@ void TZvoAccionesGenericas::OperacionRejilla(const char *operacion)
 
 void TZvoAccionesGenericas::GridBuscarExecute() { OperacionRejilla("Buscar"); }
 void TZvoAccionesGenericas::GridColumnasExecute() { OperacionRejilla("Columnas"); }
-void TZvoAccionesGenericas::GridFiltrarRapidoExecute() { OperacionRejilla("FiltrarRapido"); }
+void TZvoAccionesGenericas::GridFiltrarRapidoExecute()
+{
+    if (TZvoDBGrid *g = Rejilla(dm_->GetControlActual())) {
+        g->FiltrarRapido();
+        Usada();
+    }
+}
 
 // Totals.
 
@@ -818,8 +826,7 @@ void TZvoAccionesGenericas::Portapapeles(int operacion)
         else if (EsRejilla(c) && blob && operacion == 0)
             QGuiApplication::clipboard()->setText(QString::fromStdString(blob->AsString()));
         else if (EsRejilla(c)) {
-            auto *vista = qobject_cast<QAbstractItemView *>(c);
-            const int actual = vista && vista->currentIndex().isValid() ? vista->currentIndex().column() + 1 : 1;
+            const int actual = Rejilla(c)->SelectedIndex() + 1;
             std::vector<TZvoVariant> respuesta;
             if (ZvoInputBox(c, "Seleccionar columna",
                             "¿Hasta qué columna quiere exportar la rejilla?\r\n0 = todas las columnas visibles.\r\n"
@@ -827,8 +834,8 @@ void TZvoAccionesGenericas::Portapapeles(int operacion)
                             {TZvoVariant(std::string("Columna")), TZvoVariant(std::string("Columna")),
                              TZvoVariant(actual)},
                             respuesta) &&
-                !respuesta.empty() && Enlaces().CopiarRejilla)
-                Enlaces().CopiarRejilla(c, respuesta[0].AsInteger());
+                !respuesta.empty())
+                Rejilla(c)->CopiarRejilla(Rejilla(c)->ColumnasACopiar(respuesta[0].AsInteger()));
         } else if (operacion == 0)
             OperarTexto(c, 0);
         else {

@@ -23,25 +23,18 @@ public:
 
     TDMPrincipal *DM() const { return dm_; }
 
-    // What the actions ask of windows and controls this module does not know by type (data
-    // grid, tree view, header-lines-detail form, lookups, record zoom). Each is empty or
-    // answers false when nothing is there; by default they call the class's operation of that
-    // name through Qt's meta-object system (a slot or Q_INVOKABLE), so that the classes take
-    // part without this module knowing their headers.
+    // What the actions ask of windows and controls that come from other units (the table
+    // selection list, lookups, record zoom, a tree view, the grid's find and column dialogs)
+    // and of the file dialogs, which tests replace. Each is empty or answers false when
+    // nothing is there; the defaults call the class's operation of that name through Qt's
+    // meta-object system (a slot or Q_INVOKABLE).
     struct TEnlaces {
-        std::function<bool(QWidget *form, bool lista)> SetModoLista;
-        std::function<bool(QWidget *form)> GetModoLista;
-        std::function<bool(QWidget *form, bool imprimir)> ImprimirForm;
         std::function<bool(QWidget *form)> AbrirListaSel;
         // Lookup of a field from a form; true when it took the key.
         std::function<bool(QWidget *form, TField *field, bool filtrar, const std::string &semilla)> Ojear;
         std::function<void(TDataSet &dataSet)> MostrarZoom;
-        // A grid's own operation by name: "MostrarTodo", "CopiarAnterior", "Buscar",
-        // "Columnas", "FiltrarRapido".
+        // A grid's own dialog by name: "Buscar", "Columnas".
         std::function<bool(QWidget *grid, const char *operacion)> OperacionRejilla;
-        // The grid's rows of the chosen columns to the clipboard (CopiarRejilla with the
-        // answer of the column question).
-        std::function<void(QWidget *grid, int columna)> CopiarRejilla;
         std::function<bool(QWidget *tree, bool hijo)> InsertarNodo;
         // The save dialog of the export; empty when the user cancels. Tests replace it.
         std::function<std::string(QWidget *parent, const std::string &propuesto, const std::string &filtro)>
