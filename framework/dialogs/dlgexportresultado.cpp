@@ -3,16 +3,16 @@
 #include "base/core/trace.h"
 #include "base/core/zvoexception.h"
 #include "base/options/zvoappopt.h"
+#include "framework/controls/zvobitbtn.h"
 #include "framework/core/dmprincipal.h"
 #include "framework/dialogs/zvomensajes.h"
 #include "framework/forms/zvoformmessages.h"
 
 #include <QFileDialog>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QProcess>
-#include <QPushButton>
-#include <QVBoxLayout>
+#include <QScreen>
+#include <QBoxLayout>
 
 #include <cerrno>
 #include <cstdio>
@@ -24,14 +24,17 @@
 
 namespace {
 
-QPushButton *Boton(const char *texto, QWidget *padre)
+TZvoBitBtn *Boton(QWidget *padre, const char *nombre, const char *texto)
 {
-    auto *b = new QPushButton(QString::fromUtf8(texto), padre);
+    auto *b = new TZvoBitBtn(QString::fromUtf8(texto), padre);
+    b->setObjectName(nombre);
     QFont f = b->font();
     f.setBold(true);
+    f.setPointSize(10);
     b->setFont(f);
-    b->setMinimumHeight(31);
-    b->setMinimumWidth(110);
+    b->SetSpacing(8);
+    b->setMinimumSize(89, 31);
+    b->setFocusPolicy(Qt::ClickFocus);
     return b;
 }
 
@@ -108,46 +111,44 @@ std::function<std::string(QWidget *, const std::string &)> TDlgExportResultado::
             .toStdString();
     };
 
-TDlgExportResultado::TDlgExportResultado(QWidget *owner) : TFormBase(owner)
+TDlgExportResultado::TDlgExportResultado(QWidget *owner) : TDlgOutput(owner)
 {
     setObjectName("DlgExportResultado");
     setWindowTitle("Exportar");
-    AbrirDatasets = false;
-    auto *raiz = new QVBoxLayout(this);
-    raiz->setContentsMargins(16, 16, 16, 12);
-    LblMsg = new QLabel(this);
-    LblMsg->setObjectName("LblMsg");
-    LblMsg->setWordWrap(true);
-    LblMsg->setAlignment(Qt::AlignCenter);
+    setWindowFlags(windowFlags() | Qt::WindowMaximizeButtonHint);  // sizeable
+    // A path is long: the message in large type, but not so large that it is cut.
+    QFont f = LblMsg->font();
+    f.setPixelSize(22);
+    LblMsg->setFont(f);
     LblMsg->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    QFont grande = LblMsg->font();
-    grande.setPointSizeF(grande.pointSizeF() * 1.5);
-    LblMsg->setFont(grande);
-    raiz->addWidget(LblMsg, 1);
-    auto *botones = new QHBoxLayout;
-    BtnEnviar = Boton("&Enviar", this);
-    BtnEnviar->setObjectName("BtnEnviar");
-    BtnAbrir = Boton("A&brir", this);
-    BtnAbrir->setObjectName("BtnAbrir");
-    BtnCambiar = Boton("&Cambiar carpeta", this);
-    BtnCambiar->setObjectName("BtnCambiar");
-    BtnAceptar = Boton("&Aceptar", this);
-    BtnAceptar->setObjectName("BtnAceptar");
-    BtnAceptar->setDefault(true);
-    botones->addWidget(BtnEnviar);
-    botones->addWidget(BtnAbrir);
-    botones->addWidget(BtnCambiar);
-    botones->addStretch(1);
-    botones->addWidget(BtnAceptar);
-    raiz->addLayout(botones);
-    connect(BtnEnviar, &QPushButton::clicked, this, &TDlgExportResultado::BtnEnviarClick);
-    connect(BtnAbrir, &QPushButton::clicked, this, [this] { Seguro([this] { BtnAbrirClick(); }); });
-    connect(BtnCambiar, &QPushButton::clicked, this, [this] { Seguro([this] { BtnCambiarClick(); }); });
-    connect(BtnAceptar, &QPushButton::clicked, this, [this] { Seguro([this] { AceptarForm(); }); });
+    BtnCancelar->hide();
+    BtnEnviar = Boton(PanelBottom, "BtnEnviar", "&Enviar");
+    BtnAbrir = Boton(PanelBottom, "BtnAbrir", "A&brir");
+    BtnCambiar = Boton(PanelBottom, "BtnCambiar", "&Cambiar carpeta");
+    if (auto *barra = qobject_cast<QBoxLayout *>(PanelBottom->layout())) {
+        barra->insertWidget(0, BtnEnviar);
+        barra->insertWidget(1, BtnAbrir);
+        barra->insertWidget(2, BtnCambiar);
+    }
+    connect(BtnEnviar, &QAbstractButton::clicked, this, &TDlgExportResultado::BtnEnviarClick);
+    connect(BtnAbrir, &QAbstractButton::clicked, this, [this] { Seguro([this] { BtnAbrirClick(); }); });
+    connect(BtnCambiar, &QAbstractButton::clicked, this, [this] { Seguro([this] { BtnCambiarClick(); }); });
     resize(606, 390);
 }
 
-void TDlgExportResultado::SetMensaje(const std::string &texto) { LblMsg->setText(QString::fromStdString(texto)); }
+void TDlgExportResultado::SetMensaje(const std::string &texto)
+{
+    LblMsg->setText(QString::fromStdString(texto));
+    // A path does not wrap: the dialog widens to show it whole, as far as the screen allows.
+    int palabra = 0;
+    for (const QString &p : LblMsg->text().split(' '))
+        palabra = std::max(palabra, LblMsg->fontMetrics().horizontalAdvance(p));
+    int ancho = palabra + 60;
+    if (QScreen *pantalla = screen())
+        ancho = std::min(ancho, pantalla->availableGeometry().width());
+    if (ancho > width())
+        resize(ancho, height());
+}
 
 std::string TDlgExportResultado::Mensaje() const { return LblMsg->text().toStdString(); }
 

@@ -1,16 +1,15 @@
 #pragma once
-#include "framework/forms/formbase.h"
+#include "framework/dialogs/dlgoutput.h"
 
 #include <functional>
 #include <string>
 
-class QLabel;
-class QPushButton;
+class TZvoBitBtn;
 class TZvoAppOpt;
 
 // Shown after a dataset was exported: how many records went where, with buttons to open the
 // file in the spreadsheet program and to move it to another folder.
-class TDlgExportResultado : public TFormBase {
+class TDlgExportResultado : public TDlgOutput {
     Q_OBJECT
 public:
     explicit TDlgExportResultado(QWidget *owner = nullptr);
@@ -29,11 +28,9 @@ public:
     // The folder chooser of "Cambiar carpeta"; empty when the user cancels. Tests replace it.
     static std::function<std::string(QWidget *parent, const std::string &inicial)> PedirCarpeta;
 
-    QLabel *LblMsg = nullptr;
-    QPushButton *BtnAceptar = nullptr;
-    QPushButton *BtnEnviar = nullptr;
-    QPushButton *BtnAbrir = nullptr;
-    QPushButton *BtnCambiar = nullptr;
+    TZvoBitBtn *BtnEnviar = nullptr;
+    TZvoBitBtn *BtnAbrir = nullptr;
+    TZvoBitBtn *BtnCambiar = nullptr;
 
 public slots:
     void BtnEnviarClick() {}

@@ -1,6 +1,7 @@
 #include "framework/dialogs/dlgfiltro.h"
 
 #include "base/text/variables.h"
+#include "framework/controls/zvobitbtn.h"
 #include "database/dataset/zvodatasource.h"
 #include "database/dataset/zvomemorytable.h"
 #include "platform/dataset/field.h"
@@ -12,6 +13,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QTableWidget>
@@ -22,49 +24,46 @@ namespace {
 constexpr const char *kVarIgnorar = "FILTROS_IGNORAR_MAYUS_MINUS";
 constexpr const char *kVarPuedeIgnorar = "FILTROS_PUEDEN_IGNORAR_MAYUS_MINUS";
 
-QPushButton *Boton(const char *texto, QWidget *padre)
-{
-    auto *b = new QPushButton(QString::fromUtf8(texto), padre);
-    QFont f = b->font();
-    f.setBold(true);
-    b->setFont(f);
-    b->setMinimumHeight(31);
-    return b;
-}
-
 }  // namespace
 
-TDlgFiltro::TDlgFiltro(QWidget *owner) : TFormBase(owner)
+TDlgFiltro::TDlgFiltro(QWidget *owner) : TDlgInput(owner)
 {
     setObjectName("DlgFiltro");
     setWindowTitle("Introducir filtro");
-    AbrirDatasets = false;
-    OnClose = [](TZvoFormBase &, TCloseAction &accion) { accion = caHide; };  // freed by its caller
+    PanelTop->hide();
+    PanelTop->setFixedHeight(0);
+    MemoMsg->hide();
 
-    auto *raiz = new QVBoxLayout(this);
-    PanelCTop = new QWidget(this);
+    auto *centro = new QVBoxLayout(PanelCenter);
+    centro->setContentsMargins(1, 1, 1, 1);
+    PanelCTop = new QWidget(PanelCenter);
+    PanelCTop->setObjectName("PanelCTop");
     auto *top = new QGridLayout(PanelCTop);
-    top->setContentsMargins(6, 6, 6, 3);
+    top->setContentsMargins(6, 6, 6, 6);
     LblFiltro = new QLabel("Filtro:", PanelCTop);
+    LblFiltro->setObjectName("LblFiltro");
     QFont grande = LblFiltro->font();
-    grande.setPointSizeF(grande.pointSizeF() * 1.3);
+    grande.setPixelSize(16);
     LblFiltro->setFont(grande);
     EdtFiltro = new QLineEdit(PanelCTop);
     EdtFiltro->setObjectName("EdtFiltro");
     EdtFiltro->setFont(grande);
-    EdtFiltro->setMinimumWidth(423);
+    EdtFiltro->setMinimumHeight(29);
     CBIgnorar = new QCheckBox("Ignorar mayúsculas y minúsculas", PanelCTop);
-    BtnRejilla = new QPushButton("...", PanelCTop);
+    CBIgnorar->setObjectName("CBIgnorar");
+    BtnRejilla = new TZvoBitBtn("...", PanelCTop);
     BtnRejilla->setObjectName("ZvoBitBtn2");
-    BtnRejilla->setFixedWidth(32);
+    BtnRejilla->setFixedSize(28, 23);
     BtnRejilla->setToolTip("Filtrar varios campos a la vez");
     top->addWidget(LblFiltro, 0, 0, 1, 2);
     top->addWidget(EdtFiltro, 1, 0, 1, 2);
     top->addWidget(CBIgnorar, 2, 0);
     top->addWidget(BtnRejilla, 2, 1, Qt::AlignRight);
-    raiz->addWidget(PanelCTop);
+    top->setRowStretch(3, 1);
+    centro->addWidget(PanelCTop, 1);
 
-    PanelCBottom = new QWidget(this);
+    PanelCBottom = new QWidget(PanelCenter);
+    PanelCBottom->setObjectName("PanelCBottom");
     auto *bottom = new QVBoxLayout(PanelCBottom);
     bottom->setContentsMargins(3, 3, 3, 3);
     GridFiltros = new QTableWidget(0, 4, PanelCBottom);
@@ -72,34 +71,27 @@ TDlgFiltro::TDlgFiltro(QWidget *owner) : TFormBase(owner)
     GridFiltros->setHorizontalHeaderLabels({"Campo", "Filtro", "Codigo", "Cambiado"});
     GridFiltros->setColumnHidden(2, true);
     GridFiltros->setColumnHidden(3, true);
-    GridFiltros->setColumnWidth(0, 160);
-    GridFiltros->horizontalHeader()->setStretchLastSection(false);
+    GridFiltros->setColumnWidth(0, 140);
     GridFiltros->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
     GridFiltros->verticalHeader()->setVisible(false);
+    GridFiltros->verticalHeader()->setDefaultSectionSize(22);
     GridFiltros->setEditTriggers(QAbstractItemView::AllEditTriggers);
     bottom->addWidget(GridFiltros);
     PanelCBottom->hide();
-    raiz->addWidget(PanelCBottom, 1);
+    centro->addWidget(PanelCBottom, 1);
 
-    auto *botones = new QHBoxLayout;
-    BtnMostrarTodo = Boton("&Mostrar todo", this);
+    // "Mostrar todo" at the left of the button bar.
+    BtnMostrarTodo = new TZvoBitBtn("&Mostrar todo", PanelBottom);
     BtnMostrarTodo->setObjectName("ZvoBitBtn1");
-    BtnAceptar = Boton("&Aceptar", this);
-    BtnAceptar->setObjectName("BtnAceptar");
-    BtnAceptar->setDefault(true);
-    BtnCancelar = Boton("&Cancelar", this);
-    BtnCancelar->setObjectName("BtnCancelar");
-    botones->addWidget(BtnMostrarTodo);
-    botones->addStretch(1);
-    botones->addWidget(BtnAceptar);
-    botones->addWidget(BtnCancelar);
-    raiz->addLayout(botones);
+    BtnMostrarTodo->setFont(BtnAceptar->font());
+    BtnMostrarTodo->SetSpacing(8);
+    BtnMostrarTodo->setMinimumSize(105, 31);
+    BtnMostrarTodo->setFocusPolicy(Qt::ClickFocus);
+    if (auto *barra = qobject_cast<QBoxLayout *>(PanelBottom->layout()))
+        barra->insertWidget(0, BtnMostrarTodo);
 
-    connect(BtnMostrarTodo, &QPushButton::clicked, this, [this] { SetModalResult(kMrMostrarTodo); });
-    connect(BtnAceptar, &QPushButton::clicked, this, [this] { SetModalResult(mrOK); });
-    connect(BtnCancelar, &QPushButton::clicked, this, [this] { SetModalResult(mrCancel); });
-    connect(EdtFiltro, &QLineEdit::returnPressed, this, [this] { SetModalResult(mrOK); });
-    connect(BtnRejilla, &QPushButton::clicked, this, &TDlgFiltro::ZvoBitBtn2Click);
+    connect(BtnMostrarTodo, &QAbstractButton::clicked, this, [this] { SetModalResult(kMrMostrarTodo); });
+    connect(BtnRejilla, &QAbstractButton::clicked, this, &TDlgFiltro::ZvoBitBtn2Click);
     connect(GridFiltros, &QTableWidget::itemChanged, this, &TDlgFiltro::GridFiltrosValidateEntry);
 
     CBIgnorar->setChecked(GetVariable(kVarIgnorar) == "S");
@@ -117,7 +109,7 @@ TDlgFiltro::~TDlgFiltro()
 
 void TDlgFiltro::showEvent(QShowEvent *e)
 {
-    TFormBase::showEvent(e);
+    TDlgInput::showEvent(e);
     if (!EnModoRejilla())
         EdtFiltro->setFocus();
 }
@@ -246,24 +238,22 @@ int PedirFiltro(TZvoDataSource *ds, const std::string &nombre, TStringList *resu
     TField *campo = d.FindField(nombre);
     if (!campo)
         return 0;
-    QPointer<TDlgFiltro> dlg = TZvoFormBase::Crear<TDlgFiltro>(TZvoFormBase::MainForm());
-    struct TLiberar {
-        QPointer<TDlgFiltro> &d;
-        ~TLiberar() { delete d.data(); }
-    } liberar{dlg};
-    dlg->SetTituloVentana("Filtro");
-    dlg->SetEtiquetaFiltro(campo->DisplayLabel());
-    dlg->SetNombreCampo(nombre);
-    dlg->SetDataSource(ds);
+    auto *dlg = TZvoFormBase::Crear<TDlgFiltro>(TZvoFormBase::MainForm());
     const bool texto = (campo->DataType() == ftString && campo->Size > 0) || qobject_cast<TMemoField *>(campo);
     const bool puedeIgnorar = (qobject_cast<TIBCustomDataSet *>(&d) || qobject_cast<TZvoMemoryTable *>(&d)) &&
                               texto && GetVariable(kVarPuedeIgnorar) == "S";
-    dlg->SetIgnorarVisible(puedeIgnorar);
-    dlg->SetIgnorar(ignorar);
-    const int r = dlg->ShowModal();
-    if (!dlg)
-        return mrCancel;
-    ignorar = puedeIgnorar && dlg->GetIgnorar();
-    resultado->Assign(dlg->GetFiltros());
-    return r;
+    return EjecutarDialogo(
+        dlg,
+        [&](TDlgBase &, int) {
+            ignorar = puedeIgnorar && dlg->GetIgnorar();
+            resultado->Assign(dlg->GetFiltros());
+        },
+        [&] {
+            dlg->SetTituloVentana("Filtro");
+            dlg->SetEtiquetaFiltro(campo->DisplayLabel());
+            dlg->SetNombreCampo(nombre);
+            dlg->SetDataSource(ds);
+            dlg->SetIgnorarVisible(puedeIgnorar);
+            dlg->SetIgnorar(ignorar);
+        });
 }

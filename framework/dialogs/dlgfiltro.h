@@ -1,13 +1,13 @@
 #pragma once
 #include "base/core/zvostringlist.h"
-#include "framework/forms/formbase.h"
+#include "framework/dialogs/dlginput.h"
 
 #include <string>
 
 class QCheckBox;
 class QLabel;
 class QLineEdit;
-class QPushButton;
+class TZvoBitBtn;
 class QTableWidget;
 class QTableWidgetItem;
 class QWidget;
@@ -19,7 +19,7 @@ enum : int { kMrMostrarTodo = 6 };
 // Asks the filter of one field of a data source; its "..." button turns it into a grid of the
 // dataset's visible fields, so that several filters change at once. The case choice is kept
 // in the program variable FILTROS_IGNORAR_MAYUS_MINUS.
-class TDlgFiltro : public TFormBase {
+class TDlgFiltro : public TDlgInput {
     Q_OBJECT
 public:
     explicit TDlgFiltro(QWidget *owner = nullptr);
@@ -45,10 +45,8 @@ public:
     QLabel *LblFiltro = nullptr;
     QLineEdit *EdtFiltro = nullptr;
     QCheckBox *CBIgnorar = nullptr;
-    QPushButton *BtnMostrarTodo = nullptr;
-    QPushButton *BtnRejilla = nullptr;  // "..."
-    QPushButton *BtnAceptar = nullptr;
-    QPushButton *BtnCancelar = nullptr;
+    TZvoBitBtn *BtnMostrarTodo = nullptr;  // ZvoBitBtn1
+    TZvoBitBtn *BtnRejilla = nullptr;      // ZvoBitBtn2, "..."
     QWidget *PanelCTop = nullptr;
     QWidget *PanelCBottom = nullptr;
     QTableWidget *GridFiltros = nullptr;

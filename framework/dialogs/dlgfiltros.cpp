@@ -9,7 +9,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QPointer>
-#include <QPushButton>
+#include <QFrame>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -24,16 +24,6 @@ constexpr int kRolFiltroInicial = Qt::UserRole + 1;
 constexpr int kRolIgnorarInicial = Qt::UserRole + 2;
 constexpr int kRolCargada = Qt::UserRole + 3;
 
-QPushButton *Boton(const char *texto, QWidget *padre)
-{
-    auto *b = new QPushButton(QString::fromUtf8(texto), padre);
-    QFont f = b->font();
-    f.setBold(true);
-    b->setFont(f);
-    b->setMinimumHeight(31);
-    return b;
-}
-
 int Buscar(const std::vector<std::string> &lista, const std::string &texto)
 {
     const QString t = QString::fromStdString(texto);
@@ -45,33 +35,24 @@ int Buscar(const std::vector<std::string> &lista, const std::string &texto)
 
 }  // namespace
 
-TDlgFiltros::TDlgFiltros(QWidget *owner) : TFormBase(owner)
+TDlgFiltros::TDlgFiltros(QWidget *owner) : TDlgBase(owner)
 {
     setObjectName("DlgFiltros");
     setWindowTitle("Filtros");
-    AbrirDatasets = false;
-    OnClose = [](TZvoFormBase &, TCloseAction &accion) { accion = caHide; };  // freed by its caller
-    auto *raiz = new QVBoxLayout(this);
-    Lista = new QTableWidget(0, 3, this);
+    for (QFrame *p : {PanelTop, PanelLeft, PanelRight})
+        p->hide();
+    auto *centro = new QVBoxLayout(PanelCenter);
+    centro->setContentsMargins(1, 1, 1, 1);
+    Lista = new QTableWidget(0, 3, PanelCenter);
     Lista->setObjectName("Lista");
     Lista->setHorizontalHeaderLabels({"Campo", "Filtro", "Ignorar may./min."});
     Lista->verticalHeader()->setVisible(false);
+    Lista->verticalHeader()->setDefaultSectionSize(24);
     Lista->horizontalHeader()->setSectionResizeMode(kColCampo, QHeaderView::Stretch);
     Lista->horizontalHeader()->setSectionResizeMode(kColFiltro, QHeaderView::Stretch);
     Lista->horizontalHeader()->setSectionResizeMode(kColIgnorar, QHeaderView::ResizeToContents);
     Lista->setEditTriggers(QAbstractItemView::AllEditTriggers);
-    raiz->addWidget(Lista, 1);
-    auto *botones = new QHBoxLayout;
-    BtnAceptar = Boton("&Aceptar", this);
-    BtnAceptar->setObjectName("BtnAceptar");
-    BtnCancelar = Boton("&Cancelar", this);
-    BtnCancelar->setObjectName("BtnCancelar");
-    botones->addStretch(1);
-    botones->addWidget(BtnAceptar);
-    botones->addWidget(BtnCancelar);
-    raiz->addLayout(botones);
-    connect(BtnAceptar, &QPushButton::clicked, this, [this] { SetModalResult(mrOK); });
-    connect(BtnCancelar, &QPushButton::clicked, this, [this] { SetModalResult(mrCancel); });
+    centro->addWidget(Lista);
     resize(560, 330);
 }
 
@@ -173,33 +154,33 @@ void MostrarFiltros(TZvoDataSource *ds)
         etiquetas.push_back(d.Fields(i)->DisplayLabel());
     }
     QWidget *owner = GetFormDeControl(ds);
-    QPointer<TDlgFiltros> dlg = TZvoFormBase::Crear<TDlgFiltros>(owner ? owner : TZvoFormBase::MainForm());
-    struct TLiberar {
-        QPointer<TDlgFiltros> &d;
-        ~TLiberar() { delete d.data(); }
-    } liberar{dlg};
+    auto *dlg = TZvoFormBase::Crear<TDlgFiltros>(owner ? owner : TZvoFormBase::MainForm());
     const bool ofrecer = GetVariable("FILTROS_PUEDEN_IGNORAR_MAYUS_MINUS") == "S";
-    dlg->Cargar(etiquetas, nombres, *ds, ofrecer, ofrecer && GetVariable("FILTROS_IGNORAR_MAYUS_MINUS") == "S");
-    if (dlg->ShowModal() != mrOK || !dlg)
-        return;
     struct TFila {
         std::string nombre, filtro;
         bool ignorar;
     };
     std::vector<TFila> filas;
-    for (int r = 0; r < dlg->Lista->rowCount(); ++r) {
-        const std::string campo = dlg->Campo(r);
-        if (campo.empty())
-            continue;
-        const int k = Buscar(etiquetas, campo);
-        const QTableWidgetItem *filtro = dlg->Lista->item(r, TDlgFiltros::kColFiltro);
-        const QTableWidgetItem *caso = dlg->Lista->item(r, TDlgFiltros::kColIgnorar);
-        // A changed row takes the choice its row shows (none when the choice is not offered);
-        // an untouched row shows, and keeps, the flag its filter had.
-        const bool ignorar = (ofrecer || !dlg->Cambiada(r)) && caso && caso->checkState() == Qt::Checked;
-        filas.push_back({k >= 0 ? nombres[size_t(k)] : campo, filtro ? filtro->text().toStdString() : std::string(),
-                         ignorar});
-    }
+    const int r = EjecutarDialogo(
+        dlg,
+        [&](TDlgBase &, int) {
+            for (int f = 0; f < dlg->Lista->rowCount(); ++f) {
+                const std::string campo = dlg->Campo(f);
+                if (campo.empty())
+                    continue;
+                const int k = Buscar(etiquetas, campo);
+                const QTableWidgetItem *filtro = dlg->Lista->item(f, TDlgFiltros::kColFiltro);
+                const QTableWidgetItem *caso = dlg->Lista->item(f, TDlgFiltros::kColIgnorar);
+                // A changed row takes the choice its row shows (none when the choice is not
+                // offered); an untouched row shows, and keeps, the flag its filter had.
+                const bool ignorar = (ofrecer || !dlg->Cambiada(f)) && caso && caso->checkState() == Qt::Checked;
+                filas.push_back({k >= 0 ? nombres[size_t(k)] : campo,
+                                 filtro ? filtro->text().toStdString() : std::string(), ignorar});
+            }
+        },
+        [&] { dlg->Cargar(etiquetas, nombres, *ds, ofrecer, ofrecer && GetVariable("FILTROS_IGNORAR_MAYUS_MINUS") == "S"); });
+    if (r != mrOK)
+        return;
     ds->BorrarFiltros(false);
     for (const TFila &f : filas)
         ds->AddFiltro(f.nombre, f.filtro, f.ignorar, false);

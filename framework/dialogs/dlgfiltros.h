@@ -1,16 +1,15 @@
 #pragma once
-#include "framework/forms/formbase.h"
+#include "framework/dialogs/dlgbase.h"
 
 #include <string>
 #include <vector>
 
-class QPushButton;
 class QTableWidget;
 class TZvoDataSource;
 
 // Lists every filter of a data source in a grid (field, filter, ignore case) for the user to
 // change, remove or add; MostrarFiltros applies the rows when the user accepts.
-class TDlgFiltros : public TFormBase {
+class TDlgFiltros : public TDlgBase {
     Q_OBJECT
 public:
     explicit TDlgFiltros(QWidget *owner = nullptr);
@@ -19,8 +18,6 @@ public:
     // it ignores case (shown only when the case choice is offered).
     enum { kColCampo = 0, kColFiltro = 1, kColIgnorar = 2 };
     QTableWidget *Lista = nullptr;
-    QPushButton *BtnAceptar = nullptr;
-    QPushButton *BtnCancelar = nullptr;
 
     // Fills the grid: the pick list of labels and the data source's filters, then empty rows
     // up to nine filter rows (always one empty row to add a filter).

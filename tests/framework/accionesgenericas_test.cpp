@@ -1,8 +1,11 @@
 #include "framework/actions/zvoaccionesgenericas.h"
+#include "framework/controls/zvobitbtn.h"
+#include "framework/controls/zvodbgrid.h"
 #include "framework/core/dmprincipal.h"
 #include "framework/dialogs/dlgexportresultado.h"
 #include "framework/dialogs/dlgfiltro.h"
 #include "framework/dialogs/dlgfiltros.h"
+#include "framework/dialogs/dlgselventana.h"
 #include "framework/forms/formbase.h"
 
 #include "base/core/zvoexception.h"
@@ -19,6 +22,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -544,6 +548,98 @@ TEST_F(ExportResultadoTest, AbrirPassesThePathWithBlanksAsOneParameter)
     for (int i = 0; i < 200 && LeerFichero(recibido).empty(); ++i)
         QTest::qWait(10);
     EXPECT_EQ(LeerFichero(recibido), "1|" + conBlancos);
+}
+
+TEST(DlgSelVentanaTest, ListsEveryOtherWindowSortedByTitleWithoutItself)
+{
+    std::vector<std::unique_ptr<QWidget>> ventanas;
+    for (auto [nombre, titulo] : {std::pair{"FormB", "facturas"}, {"FormA", "Clientes"}, {"FormC", "facturas"}}) {
+        ventanas.push_back(std::make_unique<QWidget>());
+        ventanas.back()->setObjectName(nombre);
+        ventanas.back()->setWindowTitle(titulo);
+        ventanas.back()->show();
+    }
+    std::vector<std::pair<std::string, std::string>> filas;
+    std::string elegida;
+    auto *dlg = TZvoFormBase::Crear<TDlgSelVentana>(nullptr);
+    AlAbrirse<TDlgSelVentana>([](TDlgSelVentana *d) {
+        d->MTCab->Last();
+        d->ZvoDBGrid1DblClick();
+    });
+    const int r = EjecutarDialogo(dlg, [&](TDlgBase &, int) {
+        elegida = dlg->VentanaElegida();
+        for (dlg->MTCab->First(); !dlg->MTCab->Eof(); dlg->MTCab->Next())
+            filas.emplace_back(dlg->MTCab->FieldByName("VENTANA_TITULO").AsString(),
+                               dlg->MTCab->FieldByName("VENTANA_NOMBRE").AsString());
+    });
+    EXPECT_EQ(r, mrOK);
+    ASSERT_EQ(filas.size(), 3u);
+    EXPECT_EQ(filas[0], (std::pair<std::string, std::string>{"Clientes", "FormA"}));
+    EXPECT_EQ(filas[1].first, "facturas");
+    EXPECT_EQ(filas[2].first, "facturas");
+    EXPECT_NE(filas[1].second, filas[2].second) << "both windows of one title, told apart by name";
+    EXPECT_EQ(elegida, filas[2].second);
+}
+
+// Every visible control lies whole inside its dialog and shows something: grabbed as the user
+// sees it (saved as PNG into $ZVO_CAPTURAS when set, to look at).
+void ComprobarAspecto(QWidget *dlg, const char *nombre)
+{
+    dlg->show();
+    QTest::qWait(20);
+    const QPixmap imagen = dlg->grab();
+    ASSERT_FALSE(imagen.isNull());
+    if (const QByteArray carpeta = qgetenv("ZVO_CAPTURAS"); !carpeta.isEmpty())
+        imagen.save(QString::fromLocal8Bit(carpeta) + "/" + nombre + ".png");
+    const QRect dentro = dlg->rect();
+    for (QWidget *w : dlg->findChildren<QWidget *>()) {
+        if (!w->isVisibleTo(dlg) || w->isWindow() || qobject_cast<QComboBox *>(w->parentWidget()))
+            continue;
+        const QRect r(w->mapTo(dlg, QPoint(0, 0)), w->size());
+        if (qobject_cast<QAbstractButton *>(w) || qobject_cast<QLabel *>(w) || qobject_cast<QLineEdit *>(w) ||
+            qobject_cast<QAbstractItemView *>(w)) {
+            EXPECT_TRUE(dentro.contains(r)) << nombre << ": " << w->objectName().toStdString() << " is cut off";
+            EXPECT_GE(r.height(), 12) << nombre << ": " << w->objectName().toStdString();
+        }
+        if (auto *b = qobject_cast<QAbstractButton *>(w))
+            EXPECT_GE(b->width(), b->fontMetrics().horizontalAdvance(b->text().remove('&')))
+                << nombre << ": " << b->text().toStdString() << " does not fit its button";
+    }
+}
+
+TEST_F(AccionesTest, TheDialogsShowWholeControls)
+{
+    ds.AddFiltro("NOMBRE", "?ana", true);
+    {
+        auto *d = TZvoFormBase::Crear<TDlgFiltro>(nullptr);
+        d->SetTituloVentana("Filtro");
+        d->SetEtiquetaFiltro("Nombre");
+        d->SetNombreCampo("NOMBRE");
+        d->SetDataSource(&ds);
+        ComprobarAspecto(d, "dlgfiltro");
+        d->ZvoBitBtn2Click();
+        ComprobarAspecto(d, "dlgfiltro_rejilla");
+        delete d;
+    }
+    {
+        auto *d = TZvoFormBase::Crear<TDlgFiltros>(nullptr);
+        d->Cargar({"Nombre", "Importe", "Cantidad", "Fecha"}, {"NOMBRE", "IMPORTE", "CANTIDAD", "FECHA"}, ds, true,
+                  false);
+        ComprobarAspecto(d, "dlgfiltros");
+        delete d;
+    }
+    {
+        auto *d = TZvoFormBase::Crear<TDlgExportResultado>(nullptr);
+        d->SetMensaje("3 registros exportados al fichero /home/usuario/Documentos/exportaciones/"
+                      "FACTURAS_RECIBIDAS.xlsx");
+        ComprobarAspecto(d, "dlgexportresultado");
+        delete d;
+    }
+    {
+        auto *d = TZvoFormBase::Crear<TDlgSelVentana>(nullptr);
+        ComprobarAspecto(d, "dlgselventana");
+        delete d;
+    }
 }
 
 }  // namespace
