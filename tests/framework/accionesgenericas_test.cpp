@@ -14,7 +14,10 @@
 #include "database/dataset/zvodatasource.h"
 #include "database/dataset/zvomemorytable.h"
 #include "mensajesdeprueba.h"
+#include "support/testdb.h"
 #include "support/zipreader.h"
+#include "base/core/zvodatetime.h"
+#include "database/dataset/zvoibquery.h"
 
 #include <QAction>
 #include <QApplication>
@@ -548,6 +551,67 @@ TEST_F(ExportResultadoTest, AbrirPassesThePathWithBlanksAsOneParameter)
     for (int i = 0; i < 200 && LeerFichero(recibido).empty(); ++i)
         QTest::qWait(10);
     EXPECT_EQ(LeerFichero(recibido), "1|" + conBlancos);
+}
+
+// A company's code table from the demo database exported through the action: the proposed
+// name from its table, every record, the values read back from the .csv and the .xlsx.
+TEST(AccionesDemoTest, ExportOfADemoCodeTableReadsBackTheSameValues)
+{
+    std::vector<std::string> scripts = TTestDB::DbScripts();
+    for (const QString &f : QDir(ZVO_SOURCE_DIR "/db/demo").entryList({"*.sql"}, QDir::Files, QDir::Name))
+        scripts.push_back(ZVO_SOURCE_DIR "/db/demo/" + f.toStdString());
+    TTestDB db(scripts);
+    QTemporaryDir dir;
+    TMensajesDePrueba mensajes;
+    TZvoAppOpt opciones;
+    opciones.CARPETA()->SetExport(dir.path().toStdString());
+    TDMPrincipal dm;
+    dm.Opciones = &opciones;
+    new TZvoAccionesGenericas(&dm);
+    TZvoIBQuery q;
+    q.SetTransaction(db.Transaction());
+    q.SetSQL("select CODIGO, DESCRIPCION, cast(case CODIGO when 'A1' then 1.25 else 0 end as double precision) IMPORTE, cast('2025-12-31' as date) FECHA "
+             "from SII_TIPO_COMUNICACION where CODIGO in ('A0', 'A1') order by CODIGO");
+    q.Open();
+    TZvoDataSource ds;
+    ds.SetDataSet(&q);
+    auto *form = TZvoFormBase::Crear<TFormDatos>(nullptr);
+    form->SetDMPrincipal(&dm);
+    form->Nombre->Fuente = &ds;
+    form->Nombre->Campo = "DESCRIPCION";
+    form->show();
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form));
+    std::string propuesto;
+    TZvoAccionesGenericas::Enlaces().PedirFicheroExportar = [&](QWidget *, const std::string &p, const std::string &) {
+        propuesto = p;
+        return p.substr(0, p.size() - 5) + (QFile::exists(QString::fromStdString(p)) ? ".csv" : ".xlsx");
+    };
+    for (int i = 0; i < 2; ++i) {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (qobject_cast<TDlgExportResultado *>(w))
+                delete w;
+        form->setEnabled(true);
+        form->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form));
+        form->Nombre->setFocus();
+        EXPECT_TRUE(dm.EjecutarAccion(dm.Accion("DBExportarExcel")));
+    }
+    TZvoAccionesGenericas::Enlaces().PedirFicheroExportar = nullptr;
+    const std::string base = dir.filePath("SII_TIPO_COMUNICACION").toStdString();
+    EXPECT_EQ(propuesto, base + ".xlsx");
+    EXPECT_EQ(LeerFichero(base + ".csv"), "\xEF\xBB\xBF\"CODIGO\";\"DESCRIPCION\";\"IMPORTE\";\"FECHA\"\r\n"
+                                          "\"A0\";\"Alta de facturas/registro\";0;31/12/2025\r\n"
+                                          "\"A1\";\"Modificación de facturas/registros\";1,25;31/12/2025\r\n");
+    const std::string hoja = ReadZipMember(base + ".xlsx", "xl/worksheets/sheet1.xml");
+    EXPECT_NE(hoja.find("<t>Modificación de facturas/registros</t>"), std::string::npos);
+    EXPECT_NE(hoja.find("<v>1.25</v>"), std::string::npos);
+    EXPECT_NE(hoja.find("<v>" + std::to_string(int(EncodeDate(2025, 12, 31))) + "</v>"), std::string::npos);
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (qobject_cast<TDlgExportResultado *>(w))
+            delete w;
+    delete form;
+    q.Close();
 }
 
 TEST(DlgSelVentanaTest, ListsEveryOtherWindowSortedByTitleWithoutItself)
