@@ -6,10 +6,10 @@ class TZvoLabel;
 // One label bound to a control.
 class TZvoLabelItem {
 public:
-    TZvoLabel *ZvoLabel() const { return label_.data(); }
-    virtual void SetZvoLabel(TZvoLabel *label) { label_ = label; }
-    virtual ~TZvoLabelItem() = default;
+    virtual ~TZvoLabelItem();
+    TZvoLabel *ZvoLabel() const;
+    virtual void SetZvoLabel(TZvoLabel *label);
 
 private:
-    QPointer<TZvoLabel> label_;
+    QPointer<QObject> label_;  // a label that is gone reads as none
 };
