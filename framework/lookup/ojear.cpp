@@ -8,6 +8,8 @@
 #include "database/dataset/zvoibmemofield.h"
 #include "database/dataset/zvoibstringfield.h"
 #include "database/dataset/zvointegerfield.h"
+#include "framework/controls/zvodbedit.h"
+#include "framework/controls/zvodbgrid.h"
 #include "framework/forms/formbase.h"
 #include "framework/forms/zovrautilswin.h"
 #include "framework/lookup/zvoselectores.h"
@@ -167,7 +169,15 @@ bool OjearTexto(QWidget *form)
     QWidget *activo = form ? GetControlActivo(form) : nullptr;
     if (!activo)
         return false;
-    // The data edit and the grid both offer their text pop-up under this name.
+    if (auto *edit = qobject_cast<TZvoDBEdit *>(activo)) {
+        edit->EditarTextoCampo();
+        return true;
+    }
+    if (auto *grid = qobject_cast<TZvoDBGrid *>(activo)) {
+        grid->EditarTextoCampo();
+        return true;
+    }
+    // Any other control that offers a text pop-up under this name.
     return QMetaObject::invokeMethod(activo, "EditarTextoCampo", Qt::DirectConnection);
 }
 
