@@ -4,15 +4,22 @@
 #include "base/core/zvodatetime.h"
 #include "base/core/zvoexception.h"
 #include "base/text/strutils.h"
+#include "database/dataset/datasethelpers.h"
 #include "database/dataset/zvodatasetsetup.h"
+#include "database/dataset/zvodatasource.h"
+#include "database/dataset/zvolookup.h"
 #include "database/dataset/zvoibmemofield.h"
 #include "database/dataset/zvoibstringfield.h"
 #include "database/dataset/zvointegerfield.h"
 #include "framework/controls/zvodbedit.h"
 #include "framework/controls/zvodbgrid.h"
 #include "framework/forms/formbase.h"
+#include "framework/forms/formseltab.h"
 #include "framework/forms/zovrautilswin.h"
+#include "framework/dialogs/zvomensajes.h"
 #include "framework/lookup/zvoselectores.h"
+#include "platform/dataset/ibcustomdataset.h"
+#include "platform/firebird/ibxsqlvar.h"
 #include "platform/dataset/dataset.h"
 #include "platform/dataset/datetimefield.h"
 #include "platform/dataset/memofield.h"
@@ -54,6 +61,79 @@ void PonerEnEdicion(TDataSet &dataSet)
 {
     if (dataSet.State() != dsEdit && dataSet.State() != dsInsert)
         dataSet.Edit();
+}
+
+}  // namespace
+
+namespace {
+
+// The value of a lookup select's parameter that neither the record nor the program gives.
+void PedirParametro(QWidget *owner, TIBXSQLVAR &param)
+{
+    const std::string nombre = param.Name();
+    std::vector<TZvoVariant> resultado;
+    if (ZvoInputBox(owner, "Introduzca parámetro", nombre, {TZvoVariant(nombre), TZvoVariant(nombre), TZvoVariant("")},
+                    resultado) &&
+        !resultado.empty())
+        param.SetAsVariant(resultado[0]);
+}
+
+bool EsModalOSinBorde(QWidget *w)
+{
+    auto *f = qobject_cast<TZvoFormBase *>(w);
+    return (f && f->EsModal()) || (w && (w->windowFlags() & Qt::FramelessWindowHint));
+}
+
+enum TClaseOjear { coCadena, coMemo, coEntero };
+
+// The list of a prepared lookup: made, positioned on the field's value (or its pieces marked)
+// and shown; modal when the form is.
+void MostrarListaOjear(TFormBase *form, TField &field, TDataSet &ds, TZvoDataSource &fuente, TClaseOjear clase,
+                       bool filtrar, const std::string &semilla, const TEventoAntesCerrar &antesDeCerrar)
+{
+    fuente.SetDataSet(&ds);
+    const std::string ojearCampo = StrProp(field, "OjearCampo");
+    const std::string delim = clase == coEntero ? std::string() : StrProp(field, "OjearMultiSelDelim");
+    TField *columna = ojearCampo.empty() ? nullptr : ds.FindField(ojearCampo);
+    const bool ibx = qobject_cast<TIBCustomDataSet *>(&ds) != nullptr;
+    if (clase == coCadena && columna && (!semilla.empty() || !fuente.GetFiltro(ojearCampo).empty()))
+        fuente.AddFiltro(ojearCampo, semilla, true);
+    if (clase == coEntero) {
+        if (ibx && columna && !field.IsNull())
+            ds.Locate(ojearCampo, TZvoVariant(field.AsInteger()));
+        if (columna)
+            columna->Visible = true;
+    } else if (ibx && columna && !field.IsNull() && delim.empty() && (semilla.empty() || clase == coMemo)) {
+        LocalizarValor(ds, field.AsString(), "", "", "", ojearCampo);
+    }
+    TFormSelTab *lista = TFormSelTab::CrearLista(form, &fuente);
+    lista->GridSel->SetCampoRel(&field);
+    lista->SetCampoDestino(&field);
+    if (!delim.empty() && (ibx || clase == coMemo))
+        lista->SetSeleccionMultiple(true);
+    lista->PosicionarColumna(filtrar);
+    if (lista->SeleccionMultiple() && ibx && columna && !field.IsNull() && (semilla.empty() || clase == coMemo)) {
+        std::string clave, padre, etiqueta;
+        bool alLado = false, claveVisible = false;
+        const std::string delimRuta = StrProp(field, "OjearMultiMultiSelDelim");
+        if (!delimRuta.empty())
+            GetTreeViewFields(ds, clave, padre, etiqueta, alLado, claveVisible);
+        const std::string texto = field.AsString();
+        for (size_t desde = 0; desde <= texto.size();) {
+            size_t hasta = texto.find(delim, desde);
+            if (hasta == std::string::npos)
+                hasta = texto.size();
+            if (LocalizarValor(ds, texto.substr(desde, hasta - desde), delimRuta, padre, clave, ojearCampo))
+                lista->SeleccionarFilaActual();
+            desde = hasta + delim.size();
+        }
+    }
+    if (antesDeCerrar)
+        lista->OnBeforeClose = antesDeCerrar;
+    if (EsModalOSinBorde(form)) {
+        lista->ShowModal();
+        lista->close();
+    }
 }
 
 }  // namespace
@@ -206,8 +286,6 @@ bool LocalizarValor(TDataSet &dataSet, const std::string &valor, const std::stri
 bool Ojear(TFormBase *form, TField *field, bool filtrar, const std::string &semilla,
            const TEventoAntesCerrar &antesDeCerrar)
 {
-    (void)semilla;
-    (void)antesDeCerrar;
     if (!field || !field->DataSet())
         return false;
     auto *onSeleccion = OnSeleccionDe(*field);
@@ -218,17 +296,24 @@ bool Ojear(TFormBase *form, TField *field, bool filtrar, const std::string &semi
         (*onSeleccion)(*field);
         return true;
     }
-    if (qobject_cast<TZvoIBStringField *>(field)) {
-        if (field->Size > 59)
+    if (onSeleccion) {
+        const TClaseOjear clase = qobject_cast<TZvoIBStringField *>(field) ? coCadena
+                                  : qobject_cast<TZvoIBMemoField *>(field) ? coMemo
+                                                                           : coEntero;
+        TDataSet *ds = nullptr;
+        TZvoDataSource *fuente = nullptr;
+        if (PrepararOjear(*field, ds, fuente, [form](TIBXSQLVAR &p) { PedirParametro(form, p); }, filtrar)) {
+            MostrarListaOjear(form, *field, *ds, *fuente, clase, filtrar, semilla, antesDeCerrar);
+            return true;
+        }
+        if (clase == coEntero)
+            return false;
+        if (clase == coMemo || field->Size > 59)
             return OjearTexto(form);
         if (EsCampoColor(*field))
             return OjearColor(form, *field);
         return false;
     }
-    if (qobject_cast<TZvoIBMemoField *>(field))
-        return OjearTexto(form);
-    if (qobject_cast<TZvoIntegerField *>(field))
-        return false;
     if (qobject_cast<TMemoField *>(field)) {
         if (field->DataType() == ftMemo || UpperCase(field->FieldName()).find("SQL") != std::string::npos)
             return OjearTexto(form);
