@@ -14,6 +14,7 @@
 
 #include <QAction>
 #include <QFrame>
+#include <QHeaderView>
 #include <QPushButton>
 #include <QTreeView>
 #include <QVBoxLayout>
@@ -56,6 +57,8 @@ void TFormSelTab::CrearComponentes(TDataSource *dataSource)
     GridSel = new TZvoDBGrid(PanelCenter);
     GridSel->setObjectName(QStringLiteral("GridSel"));
     lay->addWidget(GridSel);
+    // The description takes the width the codes leave.
+    GridSel->horizontalHeader()->setStretchLastSection(true);
     PanelBottom->show();
     connect(GridSel, &QAbstractItemView::doubleClicked, this, [this] { BtnAceptar->click(); });
     if (dataSource) {

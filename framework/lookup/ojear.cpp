@@ -302,7 +302,11 @@ bool Ojear(TFormBase *form, TField *field, bool filtrar, const std::string &semi
                                                                            : coEntero;
         TDataSet *ds = nullptr;
         TZvoDataSource *fuente = nullptr;
-        if (PrepararOjear(*field, ds, fuente, [form](TIBXSQLVAR &p) { PedirParametro(form, p); }, filtrar)) {
+        // A list of options has no table to filter: as a filter it is still the list, on its
+        // description column (the table lookup of a filter would name no table).
+        const bool soloOpciones = clase != coEntero && StrProp(*field, "OjearTabla").empty();
+        if (PrepararOjear(*field, ds, fuente, [form](TIBXSQLVAR &p) { PedirParametro(form, p); },
+                          filtrar && !soloOpciones)) {
             MostrarListaOjear(form, *field, *ds, *fuente, clase, filtrar, semilla, antesDeCerrar);
             return true;
         }

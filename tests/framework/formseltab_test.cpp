@@ -257,3 +257,59 @@ TEST_F(ListaOjearTest, ASelectionHandlerAndTheBeforeCloseEventRunInsteadAndAfter
     EXPECT_TRUE(mes.IsNull());
     EXPECT_EQ(orden, (std::vector<std::string>{"ok", "antes de cerrar"}));
 }
+
+TEST_F(ListaOjearTest, AsAFilterAListOfOptionsIsStillThatList)
+{
+    ASSERT_TRUE(Ojear(form, &F("OPCION"), true, ""));
+    TFormSelTab *lista = Lista();
+    ASSERT_NE(lista, nullptr);
+    EXPECT_TRUE(errores.empty());
+    ASSERT_NE(lista->GridSel->SelectedField(), nullptr);
+    EXPECT_EQ(lista->GridSel->SelectedField()->FieldName(), "DESCRIPCION");
+    Visto().Last();
+    lista->AceptarForm();
+    Cerrar();
+    EXPECT_EQ(F("OPCION").AsString(), "C");
+}
+
+namespace {
+// Answers the lookup's parameter box with a value of its own and remembers what it asked.
+class TParametroDePrueba : public TMensajesDePrueba {
+public:
+    bool InputBox(QWidget *, const std::string &titulo, const std::string &mensaje, const std::vector<TZvoVariant> &,
+                  std::vector<TZvoVariant> &resultado) override
+    {
+        Preguntado.push_back(titulo + "|" + mensaje);
+        resultado = {TZvoVariant(Respuesta)};
+        return true;
+    }
+    std::vector<std::string> Preguntado;
+    std::string Respuesta;
+};
+}  // namespace
+
+TEST_F(ListaOjearTest, AnIntegerFieldLooksUpAQueryAskingForItsParameters)
+{
+    TField &id = F("ID");
+    Prop(id, "OjearTabla", "SII_MES");
+    Prop(id, "OjearCampo", "N");
+    Prop(id, "OjearSQL",
+         "select cast(CODIGO as integer) as N, DESCRIPCION from SII_MES where CODIGO >= :DESDE order by CODIGO");
+    TParametroDePrueba parametro;
+    parametro.Respuesta = "06";
+    ASSERT_TRUE(Ojear(form, &id, false, ""));
+    EXPECT_EQ(parametro.Preguntado, (std::vector<std::string>{"Introduzca parámetro|DESDE"}));
+    Visto().Last();
+    EXPECT_EQ(Visto().RecordCount(), 7);
+    ASSERT_TRUE(Visto().Locate("N", TZvoVariant(8)));
+    Lista()->AceptarForm();
+    Cerrar();
+    EXPECT_EQ(id.AsInteger(), 8);
+    EXPECT_EQ(registro.State(), dsBrowse);
+
+    // The next lookup starts on the field's number.
+    ASSERT_TRUE(Ojear(form, &id, false, ""));
+    EXPECT_EQ(Visto().FieldByName("N").AsInteger(), 8);
+    Lista()->CancelarForm();
+    Cerrar();
+}
