@@ -23,10 +23,11 @@ namespace {
 // The handler a string or memo field runs instead of taking the chosen value.
 std::function<void(TField &)> OnSeleccionOkDe(TField &field)
 {
+    // Only the string and memo fields publish it.
     if (auto *s = qobject_cast<TZvoIBStringField *>(&field))
-        return s->OnSeleccionOk;
+        return static_cast<TZvoLookupSettings *>(s)->OnSeleccionOk;
     if (auto *m = qobject_cast<TZvoIBMemoField *>(&field))
-        return m->OnSeleccionOk;
+        return static_cast<TZvoLookupSettings *>(m)->OnSeleccionOk;
     return {};
 }
 

@@ -33,19 +33,18 @@
 
 namespace {
 
-// The selection handler of a framework string, memo or integer field; null for any other.
-std::function<void(TField &)> *OnSeleccionDe(TField &field)
+// The lookup settings of the fields that have a lookup: the framework's string, memo and
+// integer fields (the float field keeps settings too, but offers no lookup); null for any other.
+TZvoLookupSettings *AjustesOjear(TField &field)
 {
     if (auto *s = qobject_cast<TZvoIBStringField *>(&field))
-        return &s->OnSeleccion;
+        return s;
     if (auto *m = qobject_cast<TZvoIBMemoField *>(&field))
-        return &m->OnSeleccion;
+        return m;
     if (auto *i = qobject_cast<TZvoIntegerField *>(&field))
-        return &i->OnSeleccion;
+        return i;
     return nullptr;
 }
-
-bool TieneOjearSQL(const TField &field) { return !Trim(StrProp(field, "OjearSQL")).empty(); }
 
 bool EsCampoColor(const TField &field)
 {
@@ -147,9 +146,8 @@ bool PuedeOjearCampo(QObject *controlOCampo)
     }
     if (!field)
         return false;
-    auto *onSeleccion = OnSeleccionDe(*field);
-    if (onSeleccion) {
-        if (*onSeleccion || !StrProp(*field, "OjearTabla").empty() || TieneOjearSQL(*field))
+    if (TZvoLookupSettings *ajustes = AjustesOjear(*field)) {
+        if (ajustes->OnSeleccion || !ajustes->OjearTabla.empty() || ajustes->OjearSQL.Count() > 0)
             return true;
         return qobject_cast<TZvoIBStringField *>(field) && EsCampoColor(*field);
     }
@@ -288,15 +286,16 @@ bool Ojear(TFormBase *form, TField *field, bool filtrar, const std::string &semi
 {
     if (!field || !field->DataSet())
         return false;
-    auto *onSeleccion = OnSeleccionDe(*field);
-    if (onSeleccion && *onSeleccion) {
+    TZvoLookupSettings *ajustes = AjustesOjear(*field);
+    if (ajustes && ajustes->OnSeleccion) {
         // The handler reads the mode from the field's tag; an integer field's is set only for a filter.
         if (filtrar || !qobject_cast<TZvoIntegerField *>(field))
             field->setProperty("Tag", filtrar ? -1 : 0);
-        (*onSeleccion)(*field);
+        auto handler = ajustes->OnSeleccion;
+        handler(*field);
         return true;
     }
-    if (onSeleccion) {
+    if (ajustes) {
         const TClaseOjear clase = qobject_cast<TZvoIBStringField *>(field) ? coCadena
                                   : qobject_cast<TZvoIBMemoField *>(field) ? coMemo
                                                                            : coEntero;
@@ -304,7 +303,7 @@ bool Ojear(TFormBase *form, TField *field, bool filtrar, const std::string &semi
         TZvoDataSource *fuente = nullptr;
         // A list of options has no table to filter: as a filter it is still the list, on its
         // description column (the table lookup of a filter would name no table).
-        const bool soloOpciones = clase != coEntero && StrProp(*field, "OjearTabla").empty();
+        const bool soloOpciones = clase != coEntero && ajustes->OjearTabla.empty();
         if (PrepararOjear(*field, ds, fuente, [form](TIBXSQLVAR &p) { PedirParametro(form, p); },
                           filtrar && !soloOpciones)) {
             MostrarListaOjear(form, *field, *ds, *fuente, clase, filtrar, semilla, antesDeCerrar);

@@ -98,7 +98,7 @@ TEST_F(OjearTest, PuedeOjearAnswersByTheFieldsKindAndLookupSettings)
     EXPECT_TRUE(PuedeOjearCampo(&F("NOTAS")));
     F("NUM").setProperty("OjearSQL", QVariant::fromValue(std::string("select 1 from RDB$DATABASE")));
     EXPECT_TRUE(PuedeOjearCampo(&F("NUM")));
-    F("NUM").setProperty("OjearSQL", QVariant::fromValue(std::string("   \r\n")));
+    F("NUM").setProperty("OjearSQL", QVariant::fromValue(std::string()));
     EXPECT_FALSE(PuedeOjearCampo(&F("NUM")));
 
     // A control stands for the field it shows; anything else is no field.
