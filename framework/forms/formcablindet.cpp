@@ -18,7 +18,9 @@
 #include "framework/core/zvocomando.h"
 #include "framework/core/zvodm.h"
 #include "framework/dialogs/zvomensajes.h"
-#include "framework/forms/rejilladatos.h"
+#include "framework/controls/zvodbedit.h"
+#include "framework/controls/zvodbgrid.h"
+#include "framework/controls/zvolabel.h"
 #include "framework/forms/zovrautilswin.h"
 #include "framework/forms/zvoformplacement.h"
 #include "platform/dataset/ibdataset.h"
@@ -39,6 +41,15 @@
 #include <algorithm>
 
 namespace {
+
+TZvoDBGrid *Rejilla(QObject *o) { return qobject_cast<TZvoDBGrid *>(o); }
+
+TZvoDBGrid *CrearRejilla(QWidget *parent, const QString &nombre)
+{
+    auto *g = new TZvoDBGrid(parent);
+    g->setObjectName(nombre);
+    return g;
+}
 
 QWidget *Pagina(QTabWidget *pc, const char *nombre, const QString &titulo, bool pestanaVisible)
 {
@@ -182,8 +193,8 @@ TFormCabLinDet::TFormCabLinDet(QWidget *owner) : TFormChild(owner)
         *d.ds = ds;
         *d.src = src;
     }
-    SetRejillaDataSource(GridLinGeneral, DSLin);
-    SetRejillaDataSource(GridDetGeneral, DSDet);
+    Rejilla(GridLinGeneral)->SetDataSource(DSLin);
+    Rejilla(GridDetGeneral)->SetDataSource(DSDet);
 
     // What the form starts with; derived forms change it in their constructors.
     NumNiveles = 100;
@@ -202,9 +213,8 @@ TFormCabLinDet::~TFormCabLinDet()
     for (QTimer *t : timersSinc_)
         t->stop();
     // The grids let go of the sources before these go.
-    for (QWidget *w : findChildren<QWidget *>())
-        if (EsRejilla(w))
-            SetRejillaDataSource(w, nullptr);
+    for (TZvoDBGrid *g : findChildren<TZvoDBGrid *>())
+        g->SetDataSource(nullptr);
 }
 
 void TFormCabLinDet::DoCreate()
@@ -351,9 +361,9 @@ void TFormCabLinDet::LimpiarDatasets()
     for (QTimer *t : timersSinc_)
         delete t;
     timersSinc_.clear();
-    for (QWidget *w : findChildren<QWidget *>())
-        if (EsRejilla(w) && std::find(dataSources_.begin(), dataSources_.end(), RejillaDataSource(w)) != dataSources_.end())
-            SetRejillaDataSource(w, nullptr);
+    for (TZvoDBGrid *g : findChildren<TZvoDBGrid *>())
+        if (std::find(dataSources_.begin(), dataSources_.end(), g->DataSource()) != dataSources_.end())
+            g->SetDataSource(nullptr);
     for (TZvoDataSource *s : dataSources_)
         delete s;
     dataSources_.clear();
@@ -430,21 +440,56 @@ bool TFormCabLinDet::CrearCamposDataset(TDataSource *fuente, QWidget *contenedor
     extraAlto = extraAncho = 0;
     if (GeneradorCampos)
         return GeneradorCampos(fuente, contenedor, comoRejilla, extraAncho, extraAlto);
-    // Until the generated input fields are part of the program, every dataset shows in a
-    // grid on the first page of its zone.
     QWidget *pagina = contenedor;
     if (auto *pc = qobject_cast<QTabWidget *>(contenedor))
         pagina = pc->count() > 0 ? pc->widget(0) : Pagina(pc, "TSGeneral", QStringLiteral("General"), false);
-    QWidget *grid = nullptr;
-    for (QObject *o : pagina->children())
-        if (EsRejilla(o))
-            grid = qobject_cast<QWidget *>(o);
-    if (!grid) {
-        grid = CrearRejilla(pagina, QStringLiteral("ZvoDBGrid%1").arg(findChildren<QAbstractItemView *>().size()));
-        if (pagina->layout())
-            pagina->layout()->addWidget(grid);
+    if (comoRejilla) {
+        TZvoDBGrid *grid = nullptr;
+        for (QObject *o : pagina->children())
+            if (!grid)
+                grid = Rejilla(o);
+        if (!grid) {
+            grid = CrearRejilla(pagina, QStringLiteral("ZvoDBGrid%1").arg(findChildren<TZvoDBGrid *>().size()));
+            if (pagina->layout())
+                pagina->layout()->addWidget(grid);
+        }
+        grid->SetDataSource(fuente);
+        return true;
     }
-    SetRejillaDataSource(grid, fuente);
+    // Until the generated input fields are part of the program: one labelled edit per visible
+    // field, top-down in columns of at most 240 pixels.
+    TDataSet *d = fuente ? fuente->DataSet() : nullptr;
+    if (!d || !d->Active())
+        throw EZvoError("Solo se puede crear los campos de introducida desde un dataset abierto "
+                        "(ZovraUtilsWin.CrearCamposFromDataset)");
+    const int alto = pagina->fontMetrics().height() + 10, ancho = 200, etiqueta = 123;
+    int x = etiqueta + 6, y = 4, derecha = 0, abajo = 0;
+    for (int i = 0; i < d->FieldCount(); ++i) {
+        TField *f = d->Fields(i);
+        if (!f->Visible)
+            continue;
+        if (y > 4 && y + alto + 4 > 240) {
+            x += ancho + etiqueta + 14;
+            y = 4;
+        }
+        auto *e = new TZvoDBEdit(pagina);
+        e->setObjectName(QStringLiteral("ZvoDBEdit%1").arg(findChildren<TZvoDBEdit *>().size()));
+        e->SetDataSource(fuente);
+        e->SetDataField(f->FieldName());
+        e->setGeometry(x, y, ancho, alto);
+        auto *l = new TZvoLabel(pagina);
+        l->resize(120, alto);
+        l->SetZvoDBEdit(e);
+        l->SetDBEditCaption("FieldName");
+        e->show();
+        l->show();
+        derecha = std::max(derecha, x + ancho + 6);
+        abajo = std::max(abajo, y + alto + 4);
+        y += alto + 4;
+    }
+    pagina->setMinimumSize(derecha, abajo);
+    extraAncho = std::max(0, derecha - pagina->width());
+    extraAlto = std::max(0, abajo - pagina->height());
     return true;
 }
 
@@ -530,8 +575,8 @@ bool TFormCabLinDet::MostrarLista()
     if (!src || !src->DataSet())
         return ListaPermitida;
     ListaAlMostrar = false;
-    for (QWidget *w : findChildren<QWidget *>())
-        if (w != GridLista && EsRejilla(w) && RejillaDataSource(w) == src)
+    for (TZvoDBGrid *g : findChildren<TZvoDBGrid *>())
+        if (g != GridLista && g->DataSource() == src)
             return false;
     if (PCLista->isTabVisible(0)) {
         PCLista->show();
@@ -542,7 +587,7 @@ bool TFormCabLinDet::MostrarLista()
         PCLista->hide();
     }
     Vistas->setCurrentWidget(PanelLista);
-    SetRejillaDataSource(GridLista, src);
+    Rejilla(GridLista)->SetDataSource(src);
     GridLista->setFocus();
     CrearPanelFiltro(GridLista);
     return true;
@@ -559,13 +604,13 @@ void TFormCabLinDet::MostrarFicha(bool aceptar)
         EnfocarContenedor(PCCab);
     else if (!PanelDet->isHidden())
         EnfocarContenedor(PCDet);
-    if (TDataSource *s = RejillaDataSource(GridLista))
+    if (TDataSource *s = Rejilla(GridLista)->DataSource())
         IniciarSincronizacion(s->DataSet());
 }
 
 void TFormCabLinDet::GridListaDblClick()
 {
-    TDataSource *s = RejillaDataSource(GridLista);
+    TDataSource *s = Rejilla(GridLista)->DataSource();
     const bool conDatos = s && s->DataSet() && s->DataSet()->Active() && !s->DataSet()->IsEmpty();
     MostrarFicha(!conDatos);
 }
@@ -573,7 +618,7 @@ void TFormCabLinDet::GridListaDblClick()
 void TFormCabLinDet::AceptarForm()
 {
     if (GetModoLista()) {
-        TDataSource *s = RejillaDataSource(GridLista);
+        TDataSource *s = Rejilla(GridLista)->DataSource();
         if (s && s->DataSet() && s->DataSet()->Active() && !s->DataSet()->IsEmpty())
             MostrarFicha(false);
         return;
@@ -683,7 +728,7 @@ void TFormCabLinDet::FiltroTeclas(QWidget *control, int key, Qt::KeyboardModifie
     const Qt::KeyboardModifiers s =
         shift & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
     if (GetModoLista()) {
-        TDataSource *src = RejillaDataSource(GridLista);
+        TDataSource *src = Rejilla(GridLista)->DataSource();
         if ((key == Qt::Key_Return || key == Qt::Key_Enter) && s == Qt::NoModifier && src && src->DataSet() &&
             src->DataSet()->Active() && !src->DataSet()->IsEmpty()) {
             consumir = true;

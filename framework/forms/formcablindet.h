@@ -9,6 +9,7 @@
 #include <vector>
 
 class QAbstractItemView;
+class TZvoDBGrid;
 class QSplitter;
 class QStackedWidget;
 class QTabWidget;
@@ -45,7 +46,7 @@ public:
     QFrame *PanelCab, *PanelLin, *PanelDet, *PanelLista;
     QTabWidget *PCCab, *PCLin, *PCDet, *PCLista;
     QWidget *TSCabGeneral, *TSLinGeneral, *TSDetGeneral, *TSListaGeneral;
-    QAbstractItemView *GridLinGeneral, *GridDetGeneral, *GridLista;
+    TZvoDBGrid *GridLinGeneral, *GridDetGeneral, *GridLista;
     class TZvoIBDataSet *Cab, *Lin, *Det;
     TZvoDataSource *DSCab, *DSLin, *DSDet;
     // The record view and the list view, one shown at a time.
