@@ -112,7 +112,7 @@ protected:
     TFormCabLinDet *Abrir(const std::string &comando, bool procesar = true)
     {
         auto *f = qobject_cast<TFormCabLinDet *>(
-            AbrirFormulario(main, ClaseFormRegistrada("TFormCabLinDet"), 0, comando));
+            AbrirFormulario(main, ClaseForm<TFormCabLinDet>(), 0, comando));
         if (procesar)
             QApplication::processEvents();
         return f;
