@@ -122,15 +122,20 @@ TFormCabLinDet::TFormCabLinDet(QWidget *owner) : TFormChild(owner)
     auto *centro = new QVBoxLayout(PanelCenter);
     centro->setContentsMargins(0, 0, 0, 0);
     centro->setSpacing(0);
-    PanelCab = PanelZona(PanelCenter, "PanelCab");
-    PanelCab->setMinimumHeight(0);
-    PanelCab->resize(PanelCab->width(), 216);
+    // The header above the lines and the detail, each border movable.
+    SplitterCab = new QSplitter(Qt::Vertical, PanelCenter);
+    SplitterCab->setObjectName(QStringLiteral("SplitterCab"));
+    SplitterCab->setChildrenCollapsible(false);
+    centro->addWidget(SplitterCab, 1);
+    PanelCab = PanelZona(SplitterCab, "PanelCab");
     PanelCab->setAutoFillBackground(true);
-    centro->addWidget(PanelCab);
-    SplitterDet = new QSplitter(Qt::Vertical, PanelCenter);
+    SplitterCab->addWidget(PanelCab);
+    SplitterDet = new QSplitter(Qt::Vertical, SplitterCab);
     SplitterDet->setObjectName(QStringLiteral("SplitterDet"));
     SplitterDet->setChildrenCollapsible(false);
-    centro->addWidget(SplitterDet, 1);
+    SplitterCab->addWidget(SplitterDet);
+    SplitterCab->setStretchFactor(0, 0);
+    SplitterCab->setStretchFactor(1, 1);
     PanelLin = PanelZona(SplitterDet, "PanelLin");
     PanelDet = PanelZona(SplitterDet, "PanelDet");
     SplitterDet->addWidget(PanelLin);
@@ -533,21 +538,18 @@ void TFormCabLinDet::AjustarPaneles()
     const bool linConDatos = TieneDatos(PanelLin);
     if (!PanelCab->isHidden() && linConDatos && !TieneDatos(PanelCab))
         PanelCab->hide();
-    auto *centro = static_cast<QVBoxLayout *>(PanelCenter->layout());
     if (!PanelCab->isHidden()) {
         const QSize necesario = PanelCab->sizeHint();
         TamanoCab[0] = necesario.width();
         TamanoCab[1] = necesario.height();
         if (PanelCab->width() < necesario.width() + 6)
             resize(width() + necesario.width() + 6 - PanelCab->width(), height());
-        if (!PanelLin->isHidden() || !PanelDet->isHidden()) {
-            // The header keeps what its fields need; the lines take the rest.
-            centro->setStretchFactor(PanelCab, 0);
-            PanelCab->setMaximumHeight(std::max(necesario.height() + 6, 60));
-            centro->setStretchFactor(SplitterDet, 1);
-        } else {
-            PanelCab->setMaximumHeight(QWIDGETSIZE_MAX);
-            centro->setStretchFactor(PanelCab, 1);
+        if (!SplitterDet->isHidden()) {
+            // The header keeps what its fields need, a grid its first height; the rest below.
+            const bool rejilla = !PanelCab->findChildren<TZvoDBGrid *>().isEmpty();
+            const int alto = rejilla ? std::max(216, necesario.height() + 6) : necesario.height() + 6;
+            const int total = std::max(SplitterCab->height(), height() / 2);
+            SplitterCab->setSizes({alto, std::max(total - alto, 100)});
         }
         EnfocarContenedor(PCCab);
     } else if (!PanelDet->isHidden()) {

@@ -43,6 +43,8 @@ public:
 
     // Components derived forms refer to by these names.
     QSplitter *SplitterDet;
+    // Between the header and the lines.
+    QSplitter *SplitterCab;
     QFrame *PanelCab, *PanelLin, *PanelDet, *PanelLista;
     QTabWidget *PCCab, *PCLin, *PCDet, *PCLista;
     QWidget *TSCabGeneral, *TSLinGeneral, *TSDetGeneral, *TSListaGeneral;

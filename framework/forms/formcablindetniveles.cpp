@@ -100,10 +100,9 @@ int TFormCabLinDet::AbrirNivel(int nivel, bool aplicarFiltrosComando)
         const bool rejilla = d->property("Tag").toInt() == tipoREJILLA;
         int extraAlto = 0, extraAncho = 0;
         CrearCamposDataset(src, pc, extraAlto, extraAncho, rejilla);
-        if (extraAncho != 0 || (extraAlto != 0 && pc == PCCab)) {
+        // The header's share of the height follows in AjustarPaneles.
+        if (extraAncho != 0 || (extraAlto != 0 && pc == PCCab))
             resize(width() + extraAncho, height() + extraAlto);
-            PanelCab->setMinimumHeight(PanelCab->height() + extraAlto);
-        }
         if (rejilla)
             TFormChild::AbrirDataset(*d);
     }

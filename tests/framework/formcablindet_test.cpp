@@ -69,7 +69,7 @@ protected:
     static void SetUpTestSuite()
     {
         auto scripts = TTestDB::DbScripts();
-        for (const char *demo : {"100_demo_sii.sql", "120_demo_menus.sql", "130_demo_company.sql", "140_demo_forms.sql"})
+        for (const char *demo : {"100_demo_sii.sql", "110_demo_dictionary.sql", "120_demo_menus.sql", "130_demo_company.sql", "140_demo_forms.sql"})
             scripts.push_back(std::string(ZVO_SOURCE_DIR) + "/db/demo/" + demo);
         db = new TTestDB(scripts);
         for (int tries = 0; tries < 200; ++tries) {
