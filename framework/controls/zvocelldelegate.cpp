@@ -1,6 +1,6 @@
 #include "framework/controls/zvocelldelegate.h"
 
-#include "framework/controls/campoaceptacaracter.h"
+#include "framework/controls/datacontrolrules.h"
 #include "framework/controls/zvodbgrid.h"
 
 #include <QApplication>
@@ -20,6 +20,13 @@ QWidget *TZvoCellDelegate::createEditor(QWidget *parent, const QStyleOptionViewI
         grid_->AbrioEditor(editor);
     }
     return editor;
+}
+
+QChar TZvoCellDelegate::CaracterTecleado(const TField *field, QChar c)
+{
+    if (c == u'.' && field && !CampoAceptaCaracter(field, c) && CampoAceptaCaracter(field, u','))
+        return u',';
+    return c;
 }
 
 void TZvoCellDelegate::Vigilar(QWidget *child) const
@@ -113,7 +120,7 @@ bool TZvoCellDelegate::eventFilter(QObject *object, QEvent *event)
     }
     const QString text = key->text();
     if (text.size() == 1 && text[0].unicode() > 31) {
-        const QChar c = CaracterParaCampo(grid_->SelectedField(), text[0]);
+        const QChar c = CaracterTecleado(grid_->SelectedField(), text[0]);
         if (c != text[0]) {
             QKeyEvent coma(QEvent::KeyPress, Qt::Key_Comma, key->modifiers(), QString(c));
             QCoreApplication::sendEvent(object, &coma);

@@ -3,6 +3,7 @@
 
 #include <string>
 
+class TField;
 class TZvoDBGrid;
 
 // What every cell editor of the grid shares: the editor starts with the field's text and
@@ -21,6 +22,9 @@ public:
     void updateEditorGeometry(QWidget *editor, const QStyleOptionViewItem &option,
                               const QModelIndex &index) const override;
     TZvoDBGrid *Grid() const { return grid_; }
+    // What a typed character becomes in a field: a '.' the field does not take becomes the
+    // decimal comma when the field takes that.
+    static QChar CaracterTecleado(const TField *field, QChar c);
 
 protected:
     void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override;

@@ -10,7 +10,7 @@
 #include "database/dataset/zvoibmemofield.h"
 #include "database/dataset/zvoibstringfield.h"
 #include "database/dictionary/dicinterno.h"
-#include "framework/controls/campoaceptacaracter.h"
+#include "framework/controls/datacontrolrules.h"
 #include "framework/controls/zvobuttoncelldelegate.h"
 #include "framework/controls/zvobuttontextcelldelegate.h"
 #include "framework/controls/zvocheckboxcelldelegate.h"
@@ -41,23 +41,6 @@
 #include <algorithm>
 
 namespace {
-
-bool BoolProp(const QObject *o, const char *name)
-{
-    return o && o->metaObject()->indexOfProperty(name) >= 0 && o->property(name).toBool();
-}
-
-bool TieneProp(const QObject *o, const char *name) { return o && o->metaObject()->indexOfProperty(name) >= 0; }
-
-std::string TextProp(const QObject *o, const char *name)
-{
-    if (!TieneProp(o, name))
-        return {};
-    const QVariant v = o->property(name);
-    if (v.metaType() == QMetaType::fromType<std::string>())
-        return v.value<std::string>();
-    return v.toString().toStdString();
-}
 
 // The selection handler a field publishes (OnSeleccionOk of the application's field classes).
 std::function<void(TField &)> *SeleccionOk(TField *f)
@@ -568,7 +551,7 @@ bool TZvoDBGrid::edit(const QModelIndex &index, EditTrigger trigger, QEvent *eve
 
 void TZvoDBGrid::PostCampo(TField *field)
 {
-    if (!field || BoolProp(field, "DelayPost"))
+    if (!field || PropiedadBool(field, "DelayPost"))
         return;
     TDataSet *ds = field->DataSet();
     if (!ds || (ds->State() != dsEdit && ds->State() != dsInsert))
@@ -579,12 +562,12 @@ void TZvoDBGrid::PostCampo(TField *field)
             if (auto *ib = qobject_cast<TIBCustomDataSet *>(ds))
                 if (ib->Transaction() && ib->Transaction()->InTransaction())
                     ib->Transaction()->CommitRetaining();
-            if (BoolProp(ds, "InsercionManual"))
+            if (PropiedadBool(ds, "InsercionManual"))
                 ReopenKeepingPosition(*ds, true);
         }
     } catch (const std::exception &e) {
         if (IsKeyViolation(e))
-            throw EZvoError("Clave no válida\rProbablemente " + field->FieldName() + ": " + field->Text() + " ya exista");
+            throw EZvoError(TextoClaveNoValida(*field));
         throw;
     }
 }
@@ -619,7 +602,7 @@ TField *TZvoDBGrid::GetCampoSeleccion()
     TDataSet *ds = DataSet();
     if (!ds || ds->FieldCount() == 0)
         return nullptr;
-    const std::string nombre = TextProp(campoRel_, "OjearCampo");
+    const std::string nombre = PropiedadTexto(campoRel_, "OjearCampo");
     if (!nombre.empty())
         if (TField *f = ds->FindField(nombre))
             return f;
@@ -859,7 +842,7 @@ void TZvoDBGrid::SincronizarFiltro()
     TDataSet *ds = DataSet();
     if (cambiandoFiltro_ || !ds)
         return;
-    if (AppStateOf(*ds) && TieneProp(ds, "GridFiltered"))
+    if (AppStateOf(*ds) && TienePropiedad(ds, "GridFiltered"))
         ds->setProperty("GridFiltered", header_->FiltroVisible());
     // The row filtered the dataset and someone took the filter off: the row goes too.
     auto *zds = qobject_cast<TZvoDataSource *>(dataSource_);
@@ -965,7 +948,7 @@ bool TZvoDBGrid::ManejarTecla(QKeyEvent *event)
         if (link_->Editing())
             PostCampo(SelectedField());
         TField *f = SelectedField();
-        const int salto = TieneProp(f, "Salto") ? f->property("Salto").toInt() : 0;
+        const int salto = TienePropiedad(f, "Salto") ? f->property("Salto").toInt() : 0;
         if (salto > 0) {
             SetSelectedIndex(std::min(SelectedIndex() + salto - 1, ColumnCount() - 1));
             return true;
@@ -996,7 +979,7 @@ bool TZvoDBGrid::ManejarTecla(QKeyEvent *event)
             IrControlDerecha(this);
         return true;
     }
-    if (key == Qt::Key_End && mods == Qt::ControlModifier && BoolProp(ds, "GranTabla")) {
+    if (key == Qt::Key_End && mods == Qt::ControlModifier && PropiedadBool(ds, "GranTabla")) {
         MostrarMensaje("La tabla es demasiado grande.\rUtilice filtros y AvPág en lugar de Ctrl+Fin");
         return true;
     }
@@ -1021,7 +1004,7 @@ void TZvoDBGrid::keyPressEvent(QKeyEvent *event)
             return;
         const QString text = event->text();
         if (text.size() == 1 && text[0].unicode() > 31) {
-            const QChar c = CaracterParaCampo(SelectedField(), text[0]);
+            const QChar c = TZvoCellDelegate::CaracterTecleado(SelectedField(), text[0]);
             if (c != text[0]) {
                 QKeyEvent coma(QEvent::KeyPress, Qt::Key_Comma, event->modifiers(), QString(c));
                 QTableView::keyPressEvent(&coma);

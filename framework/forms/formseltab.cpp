@@ -6,6 +6,7 @@
 #include "database/dataset/zvodatasetsetup.h"
 #include "database/dataset/zvodatasource.h"
 #include "database/dataset/zvoibtable.h"
+#include "framework/controls/zvobitbtn.h"
 #include "framework/controls/zvodbgrid.h"
 #include "framework/core/zvodm.h"
 #include "framework/forms/formcablindet.h"

@@ -5,6 +5,7 @@
 #include "database/dataset/zvoibmemofield.h"
 #include "database/dataset/zvoibstringfield.h"
 #include "database/dataset/zvomemorytable.h"
+#include "framework/controls/zvobitbtn.h"
 #include "framework/controls/zvodbgrid.h"
 #include "framework/lookup/ojear.h"
 #include "mensajesdeprueba.h"
