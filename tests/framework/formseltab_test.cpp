@@ -6,15 +6,18 @@
 #include "database/dataset/zvoibstringfield.h"
 #include "database/dataset/zvomemorytable.h"
 #include "framework/controls/zvobitbtn.h"
+#include "framework/controls/zvodbedit.h"
 #include "framework/controls/zvodbgrid.h"
 #include "framework/lookup/ojear.h"
 #include "mensajesdeprueba.h"
+#include "platform/firebird/ibsql.h"
 #include "platform/firebird/ibtransaction.h"
 #include "support/testdb.h"
 
 #include <QApplication>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -31,6 +34,21 @@ protected:
         auto scripts = TTestDB::DbScripts();
         scripts.push_back(std::string(ZVO_SOURCE_DIR) + "/db/demo/100_demo_sii.sql");
         db = new TTestDB(scripts);
+        // A tree of zones: the dictionary names the parent and label fields.
+        auto t = std::make_shared<TIBTransaction>(db->Connect());
+        auto run = [&t](const std::string &sql) {
+            t->StartTransaction();
+            TIBSQL q;
+            q.SetTransaction(t);
+            q.SetSQL(sql);
+            q.ExecQuery();
+            t->Commit();
+        };
+        run("CREATE TABLE ZONA (ID INTEGER NOT NULL PRIMARY KEY, ID_PADRE INTEGER, NOMBRE VARCHAR(30))");
+        run("INSERT INTO Z_DIC_TABLAS (NOMBRE, TREE_VIEW) VALUES ('ZONA', 'ID_PADRE\\NOMBRE')");
+        for (const char *fila : {"1, NULL, 'Europa'", "2, 1, 'España'", "3, 2, 'Madrid'", "4, NULL, 'América'",
+                                 "5, 4, 'España'", "6, 5, 'Madrid'"})
+            run(std::string("INSERT INTO ZONA VALUES (") + fila + ")");
     }
     static void TearDownTestSuite()
     {
@@ -42,7 +60,7 @@ protected:
         TZvoFormBase::OnExcepcion = [this](const std::exception &e) { errores.push_back(e.what()); };
         registro.SetIBTransaction(db->Transaction());
         registro.FieldDefs() = {{"MES", ftString, 2},    {"MESES", ftString, 40}, {"OPCION", ftString, 10},
-                                {"NOTAS", ftMemo},       {"ID", ftInteger}};
+                                {"NOTAS", ftMemo},       {"ID", ftInteger},       {"ZONA", ftString, 100}};
         registro.Open();
         registro.Append();
         registro.Post();
@@ -54,6 +72,9 @@ protected:
         Prop(F("OPCION"), "OjearSQL", "A=Uno\r\nB=Dos\r\nC\r\n");
         Prop(F("NOTAS"), "OjearSQL", "rojo=Rojo\r\nverde=Verde\r\nazul=Azul\r\n");
         Prop(F("NOTAS"), "OjearMultiSelDelim", ",");
+        Prop(F("ZONA"), "OjearTabla", "ZONA");
+        Prop(F("ZONA"), "OjearCampo", "NOMBRE");
+        Prop(F("ZONA"), "OjearMultiMultiSelDelim", "/");
         form = TZvoFormBase::Crear<TFormBase>(nullptr);
         form->resize(300, 200);
         form->show();
@@ -313,4 +334,90 @@ TEST_F(ListaOjearTest, AnIntegerFieldLooksUpAQueryAskingForItsParameters)
     EXPECT_EQ(Visto().FieldByName("N").AsInteger(), 8);
     Lista()->CancelarForm();
     Cerrar();
+}
+
+TEST_F(ListaOjearTest, ATreeNodeIsWrittenAsItsPathFromTheRoot)
+{
+    ASSERT_TRUE(Ojear(form, &F("ZONA"), false, ""));
+    ASSERT_TRUE(Visto().Locate("ID", TZvoVariant(6)));
+    Lista()->AceptarForm();
+    Cerrar();
+    EXPECT_EQ(F("ZONA").AsString(), "América/España/Madrid");
+
+    // Several nodes: the paths found are marked, and written back joined.
+    Prop(F("ZONA"), "OjearMultiSelDelim", ";");
+    registro.Edit();
+    F("ZONA").SetAsString("Europa/España/Madrid;Asia;América/España");
+    registro.Post();
+    ASSERT_TRUE(Ojear(form, &F("ZONA"), false, ""));
+    ASSERT_EQ(Lista()->FilasSeleccionadas().size(), 2u);
+    Lista()->AceptarForm();
+    Cerrar();
+    EXPECT_EQ(F("ZONA").AsString(), "Europa/España/Madrid;América/España");
+}
+
+TEST_F(ListaOjearTest, TheListOfTheEditedDataSourceHooksItAndGivesItBackWhenItGoes)
+{
+    TZvoDataSource fuente;
+    fuente.SetDataSet(&registro);
+    int cambios = 0;
+    fuente.OnStateChange = [&](TDataSource &) { ++cambios; };
+    auto *edit = new TZvoDBEdit(form);
+    edit->SetDataSource(&fuente);
+    edit->SetDataField("MES");
+    edit->show();
+    EXPECT_EQ(AbrirListaSel(form), nullptr);  // no control active: nothing to list
+    form->activateWindow();
+    QApplication::setActiveWindow(form);
+    edit->setFocus();
+    QApplication::processEvents();
+    TFormSelTab *lista = AbrirListaSel(form);
+    ASSERT_NE(lista, nullptr);
+    EXPECT_EQ(lista->GridSel->DataSource(), &fuente);
+    EXPECT_TRUE(lista->isVisible());
+    EXPECT_FALSE(lista->EsModal());
+    EXPECT_FALSE(lista->Lista1->isEnabled());
+    // The list's own state handler runs first, then the one the source had.
+    lista->GridSel->SetSelectedIndex(2);
+    registro.Append();
+    EXPECT_EQ(lista->GridSel->SelectedIndex(), 0);
+    EXPECT_GT(cambios, 0);
+    registro.Cancel();
+    lista->CancelarForm();
+    Cerrar();
+    const int antes = cambios;
+    registro.Edit();
+    registro.Cancel();
+    EXPECT_GT(cambios, antes);
+    delete edit;
+}
+
+TEST_F(ListaOjearTest, FromAModalFormTheListIsModalToo)
+{
+    TZvoDataSource fuente;
+    fuente.SetDataSet(&registro);
+    auto *edit = new TZvoDBEdit(form);
+    edit->SetDataSource(&fuente);
+    edit->SetDataField("MES");
+    edit->show();
+    form->hide();
+    bool listaModal = false;
+    QTimer::singleShot(0, [&] {
+        form->activateWindow();
+        QApplication::setActiveWindow(form);
+        edit->setFocus();
+        QApplication::processEvents();
+        QTimer::singleShot(0, [&] {
+            auto *l = form->findChild<TFormSelTab *>();
+            listaModal = l && l->EsModal();
+            if (l)
+                l->CancelarForm();
+        });
+        EXPECT_NE(AbrirListaSel(form), nullptr);  // returns once the list closed
+        form->SetModalResult(mrOK);
+    });
+    EXPECT_EQ(form->ShowModal(), mrOK);
+    EXPECT_TRUE(listaModal);
+    QApplication::processEvents();
+    EXPECT_EQ(form->findChild<TFormSelTab *>(), nullptr);
 }
