@@ -19,6 +19,8 @@
 #include "framework/dialogs/zvomensajes.h"
 #include "framework/forms/formbase.h"
 #include "framework/forms/formcablindet.h"
+#include "framework/forms/formseltab.h"
+#include "framework/lookup/ojear.h"
 #include "framework/forms/zovrautilswin.h"
 #include "framework/forms/zvoformmessages.h"
 #include "platform/dataset/memofield.h"
@@ -168,9 +170,9 @@ std::string DefaultPedirFicheroExportar(QWidget *parent, const std::string &prop
 TZvoAccionesGenericas::TEnlaces EnlacesPorDefecto()
 {
     TZvoAccionesGenericas::TEnlaces e;
-    e.AbrirListaSel = [](QWidget *f) {
-        bool r = false;
-        return Invocar(f, "AbrirListaSel", Q_RETURN_ARG(bool, r)) && r;
+    e.AbrirListaSel = [](QWidget *f) { return AbrirListaSel(qobject_cast<TFormBase *>(f)) != nullptr; };
+    e.Ojear = [](QWidget *f, TField *campo, bool filtrar, const std::string &semilla) {
+        return ::Ojear(qobject_cast<TFormBase *>(f), campo, filtrar, semilla);
     };
     // The grid's own find and column dialogs, when a grid class has them.
     e.OperacionRejilla = [](QWidget *g, const char *op) { return Invocar(g, op); };

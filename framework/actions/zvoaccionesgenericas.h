@@ -23,11 +23,11 @@ public:
 
     TDMPrincipal *DM() const { return dm_; }
 
-    // What the actions ask of windows and controls that come from other units (the table
-    // selection list, lookups, record zoom, a tree view, the grid's find and column dialogs)
-    // and of the file dialogs, which tests replace. Each is empty or answers false when
-    // nothing is there; the defaults call the class's operation of that name through Qt's
-    // meta-object system (a slot or Q_INVOKABLE).
+    // What the actions ask of other units (the table selection list, the lookups, the record
+    // zoom, a tree view, the grid's find and column dialogs) and the file dialogs, so that
+    // tests replace them. Each is empty or answers false when nothing is there; the tree view
+    // and the grid's dialogs are called by their operation's name through Qt's meta-object
+    // system (a slot or Q_INVOKABLE).
     struct TEnlaces {
         std::function<bool(QWidget *form)> AbrirListaSel;
         // Lookup of a field from a form; true when it took the key.

@@ -19,6 +19,7 @@
 #include "platform/dataset/integerfield.h"
 
 #include <QApplication>
+#include <QScrollArea>
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QVariant>
@@ -183,4 +184,13 @@ bool ProtegerCampoNoNulo(TField *field)
 {
     return field && field->DataSet() && PropiedadBool(field->DataSet(), "ProtegerNoNulo") && !field->IsNull() &&
            !IsPrimaryKeyField(field);
+}
+
+void MostrarEnScrollArea(QWidget *control)
+{
+    for (QWidget *w = control ? control->parentWidget() : nullptr; w && !w->isWindow(); w = w->parentWidget())
+        if (auto *area = qobject_cast<QScrollArea *>(w)) {
+            area->ensureWidgetVisible(control);
+            return;
+        }
 }

@@ -57,5 +57,8 @@ bool CampoAceptaCaracter(const TField *field, QChar c);
 // The decimal separator users type into a number field ('.' none for integers).
 QChar SeparadorDecimal(const TField *field);
 
+// Scrolls the control into view when it sits in a scroll area.
+void MostrarEnScrollArea(QWidget *control);
+
 // ProtegerNoNulo: a filled-in field, not of the key, of a dataset that publishes it True.
 bool ProtegerCampoNoNulo(TField *field);

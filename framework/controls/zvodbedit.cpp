@@ -28,13 +28,6 @@ struct TBandera {
 
 bool EsCampoTexto(const TField *f) { return f && f->DataType() == ftString; }
 
-// Restores a field's read-only flag however the edit that changed it ends.
-struct TSoloLecturaCampo {
-    TSoloLecturaCampo(TField &f, bool valor) : f_(f), antes_(f.ReadOnly) { f_.ReadOnly = valor; }
-    ~TSoloLecturaCampo() { f_.ReadOnly = antes_; }
-    TField &f_;
-    bool antes_;
-};
 }  // namespace
 
 TZvoDBEdit::TZvoDBEdit(QWidget *parent) : QLineEdit(parent)
@@ -60,6 +53,7 @@ TZvoDBEdit::TZvoDBEdit(QWidget *parent) : QLineEdit(parent)
             link_.SetModified();
     });
     resize(width(), qMax(20, sizeHint().height()));
+    setToolTipDuration(10000);
 }
 
 TZvoDBEdit::~TZvoDBEdit()
@@ -365,6 +359,7 @@ bool TZvoDBEdit::event(QEvent *e)
 void TZvoDBEdit::focusInEvent(QFocusEvent *e)
 {
     QLineEdit::focusInEvent(e);
+    MostrarEnScrollArea(this);
     if (link_.Field()) {
         estadoOjear_ = -1;
         CalcularBotonVisible();
@@ -470,12 +465,10 @@ bool TZvoDBEdit::TeclaNavegacion(QKeyEvent *e)
     case Qt::Key_F3:
         return true;
     case Qt::Key_F2:
-        if (cursorPosition() < int(text().size()) && !hasSelectedText())
-            end(false);
-        else if (cursorPosition() < int(text().size()))
+        if (cursorPosition() < int(text().size()))
             end(false);
         else
-            selectAll();
+            setSelection(int(text().size()), -int(text().size()));  // caret at 0, all selected
         return true;
     default:
         return false;
@@ -552,13 +545,7 @@ void TZvoDBEdit::EditarTextoCampo()
         texto = f->Text();
     }
     const std::string antes = texto;
-    int resultado;
-    {
-        // While the box is up the field is as read-only as this control; afterwards it is
-        // what it was, also when the box raises.
-        TSoloLecturaCampo guarda(*f, f->ReadOnly || isReadOnly());
-        resultado = EditarTextoSimple(p.x(), p.y(), texto, isReadOnly(), caret, maximo);
-    }
+    const int resultado = EditarTextoDeCampo(*f, p.x(), p.y(), texto, isReadOnly(), caret, maximo);
     if (resultado != mrOK || texto == antes || isReadOnly())
         return;
     TDataSet *ds = f->DataSet();

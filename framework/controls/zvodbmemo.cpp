@@ -305,6 +305,7 @@ void TZvoDBMemo::focusInEvent(QFocusEvent *e)
     estadoOjear_ = -1;
     CalcularBotonVisible();
     QPlainTextEdit::focusInEvent(e);
+    MostrarEnScrollArea(this);
     CalcularBotonVisible();
     if (TField *f = link_.Field()) {
         if (TienePropiedad(f, "HelpContext"))

@@ -11,6 +11,7 @@
 #include "framework/forms/formbase.h"
 #include "framework/forms/zovrautilswin.h"
 #include "platform/dataset/datasource.h"
+#include "framework/lookup/ojear.h"
 
 #include <QAction>
 #include <QApplication>
@@ -254,3 +255,5 @@ TZvoFormBase *TDMPrincipal::GetFormBaseActivo() const
     QMdiSubWindow *sub = area ? area->activeSubWindow() : nullptr;
     return sub ? qobject_cast<TZvoFormBase *>(sub->widget()) : nullptr;
 }
+
+bool TDMPrincipal::PuedeOjear(QObject *controlOCampo) const { return PuedeOjearCampo(controlOCampo); }

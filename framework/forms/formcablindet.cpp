@@ -18,7 +18,9 @@
 #include "framework/core/zvocomando.h"
 #include "framework/core/zvodm.h"
 #include "framework/dialogs/zvomensajes.h"
-#include "framework/forms/rejilladatos.h"
+#include "framework/controls/zvodbedit.h"
+#include "framework/controls/zvodbgrid.h"
+#include "framework/controls/zvolabel.h"
 #include "framework/forms/zovrautilswin.h"
 #include "framework/forms/zvoformplacement.h"
 #include "platform/dataset/ibdataset.h"
@@ -39,6 +41,15 @@
 #include <algorithm>
 
 namespace {
+
+TZvoDBGrid *Rejilla(QObject *o) { return qobject_cast<TZvoDBGrid *>(o); }
+
+TZvoDBGrid *CrearRejilla(QWidget *parent, const QString &nombre)
+{
+    auto *g = new TZvoDBGrid(parent);
+    g->setObjectName(nombre);
+    return g;
+}
 
 QWidget *Pagina(QTabWidget *pc, const char *nombre, const QString &titulo, bool pestanaVisible)
 {
@@ -111,15 +122,20 @@ TFormCabLinDet::TFormCabLinDet(QWidget *owner) : TFormChild(owner)
     auto *centro = new QVBoxLayout(PanelCenter);
     centro->setContentsMargins(0, 0, 0, 0);
     centro->setSpacing(0);
-    PanelCab = PanelZona(PanelCenter, "PanelCab");
-    PanelCab->setMinimumHeight(0);
-    PanelCab->resize(PanelCab->width(), 216);
+    // The header above the lines and the detail, each border movable.
+    SplitterCab = new QSplitter(Qt::Vertical, PanelCenter);
+    SplitterCab->setObjectName(QStringLiteral("SplitterCab"));
+    SplitterCab->setChildrenCollapsible(false);
+    centro->addWidget(SplitterCab, 1);
+    PanelCab = PanelZona(SplitterCab, "PanelCab");
     PanelCab->setAutoFillBackground(true);
-    centro->addWidget(PanelCab);
-    SplitterDet = new QSplitter(Qt::Vertical, PanelCenter);
+    SplitterCab->addWidget(PanelCab);
+    SplitterDet = new QSplitter(Qt::Vertical, SplitterCab);
     SplitterDet->setObjectName(QStringLiteral("SplitterDet"));
     SplitterDet->setChildrenCollapsible(false);
-    centro->addWidget(SplitterDet, 1);
+    SplitterCab->addWidget(SplitterDet);
+    SplitterCab->setStretchFactor(0, 0);
+    SplitterCab->setStretchFactor(1, 1);
     PanelLin = PanelZona(SplitterDet, "PanelLin");
     PanelDet = PanelZona(SplitterDet, "PanelDet");
     SplitterDet->addWidget(PanelLin);
@@ -182,8 +198,8 @@ TFormCabLinDet::TFormCabLinDet(QWidget *owner) : TFormChild(owner)
         *d.ds = ds;
         *d.src = src;
     }
-    SetRejillaDataSource(GridLinGeneral, DSLin);
-    SetRejillaDataSource(GridDetGeneral, DSDet);
+    Rejilla(GridLinGeneral)->SetDataSource(DSLin);
+    Rejilla(GridDetGeneral)->SetDataSource(DSDet);
 
     // What the form starts with; derived forms change it in their constructors.
     NumNiveles = 100;
@@ -202,9 +218,8 @@ TFormCabLinDet::~TFormCabLinDet()
     for (QTimer *t : timersSinc_)
         t->stop();
     // The grids let go of the sources before these go.
-    for (QWidget *w : findChildren<QWidget *>())
-        if (EsRejilla(w))
-            SetRejillaDataSource(w, nullptr);
+    for (TZvoDBGrid *g : findChildren<TZvoDBGrid *>())
+        g->SetDataSource(nullptr);
 }
 
 void TFormCabLinDet::DoCreate()
@@ -351,9 +366,9 @@ void TFormCabLinDet::LimpiarDatasets()
     for (QTimer *t : timersSinc_)
         delete t;
     timersSinc_.clear();
-    for (QWidget *w : findChildren<QWidget *>())
-        if (EsRejilla(w) && std::find(dataSources_.begin(), dataSources_.end(), RejillaDataSource(w)) != dataSources_.end())
-            SetRejillaDataSource(w, nullptr);
+    for (TZvoDBGrid *g : findChildren<TZvoDBGrid *>())
+        if (std::find(dataSources_.begin(), dataSources_.end(), g->DataSource()) != dataSources_.end())
+            g->SetDataSource(nullptr);
     for (TZvoDataSource *s : dataSources_)
         delete s;
     dataSources_.clear();
@@ -430,21 +445,56 @@ bool TFormCabLinDet::CrearCamposDataset(TDataSource *fuente, QWidget *contenedor
     extraAlto = extraAncho = 0;
     if (GeneradorCampos)
         return GeneradorCampos(fuente, contenedor, comoRejilla, extraAncho, extraAlto);
-    // Until the generated input fields are part of the program, every dataset shows in a
-    // grid on the first page of its zone.
     QWidget *pagina = contenedor;
     if (auto *pc = qobject_cast<QTabWidget *>(contenedor))
         pagina = pc->count() > 0 ? pc->widget(0) : Pagina(pc, "TSGeneral", QStringLiteral("General"), false);
-    QWidget *grid = nullptr;
-    for (QObject *o : pagina->children())
-        if (EsRejilla(o))
-            grid = qobject_cast<QWidget *>(o);
-    if (!grid) {
-        grid = CrearRejilla(pagina, QStringLiteral("ZvoDBGrid%1").arg(findChildren<QAbstractItemView *>().size()));
-        if (pagina->layout())
-            pagina->layout()->addWidget(grid);
+    if (comoRejilla) {
+        TZvoDBGrid *grid = nullptr;
+        for (QObject *o : pagina->children())
+            if (!grid)
+                grid = Rejilla(o);
+        if (!grid) {
+            grid = CrearRejilla(pagina, QStringLiteral("ZvoDBGrid%1").arg(findChildren<TZvoDBGrid *>().size()));
+            if (pagina->layout())
+                pagina->layout()->addWidget(grid);
+        }
+        grid->SetDataSource(fuente);
+        return true;
     }
-    SetRejillaDataSource(grid, fuente);
+    // Until the generated input fields are part of the program: one labelled edit per visible
+    // field, top-down in columns of at most 240 pixels.
+    TDataSet *d = fuente ? fuente->DataSet() : nullptr;
+    if (!d || !d->Active())
+        throw EZvoError("Solo se puede crear los campos de introducida desde un dataset abierto "
+                        "(ZovraUtilsWin.CrearCamposFromDataset)");
+    const int alto = pagina->fontMetrics().height() + 10, ancho = 200, etiqueta = 123;
+    int x = etiqueta + 6, y = 4, derecha = 0, abajo = 0;
+    for (int i = 0; i < d->FieldCount(); ++i) {
+        TField *f = d->Fields(i);
+        if (!f->Visible)
+            continue;
+        if (y > 4 && y + alto + 4 > 240) {
+            x += ancho + etiqueta + 14;
+            y = 4;
+        }
+        auto *e = new TZvoDBEdit(pagina);
+        e->setObjectName(QStringLiteral("ZvoDBEdit%1").arg(findChildren<TZvoDBEdit *>().size()));
+        e->SetDataSource(fuente);
+        e->SetDataField(f->FieldName());
+        e->setGeometry(x, y, ancho, alto);
+        auto *l = new TZvoLabel(pagina);
+        l->resize(120, alto);
+        l->SetZvoDBEdit(e);
+        l->SetDBEditCaption("FieldName");
+        e->show();
+        l->show();
+        derecha = std::max(derecha, x + ancho + 6);
+        abajo = std::max(abajo, y + alto + 4);
+        y += alto + 4;
+    }
+    pagina->setMinimumSize(derecha, abajo);
+    extraAncho = std::max(0, derecha - pagina->width());
+    extraAlto = std::max(0, abajo - pagina->height());
     return true;
 }
 
@@ -488,21 +538,18 @@ void TFormCabLinDet::AjustarPaneles()
     const bool linConDatos = TieneDatos(PanelLin);
     if (!PanelCab->isHidden() && linConDatos && !TieneDatos(PanelCab))
         PanelCab->hide();
-    auto *centro = static_cast<QVBoxLayout *>(PanelCenter->layout());
     if (!PanelCab->isHidden()) {
         const QSize necesario = PanelCab->sizeHint();
         TamanoCab[0] = necesario.width();
         TamanoCab[1] = necesario.height();
         if (PanelCab->width() < necesario.width() + 6)
             resize(width() + necesario.width() + 6 - PanelCab->width(), height());
-        if (!PanelLin->isHidden() || !PanelDet->isHidden()) {
-            // The header keeps what its fields need; the lines take the rest.
-            centro->setStretchFactor(PanelCab, 0);
-            PanelCab->setMaximumHeight(std::max(necesario.height() + 6, 60));
-            centro->setStretchFactor(SplitterDet, 1);
-        } else {
-            PanelCab->setMaximumHeight(QWIDGETSIZE_MAX);
-            centro->setStretchFactor(PanelCab, 1);
+        if (!SplitterDet->isHidden()) {
+            // The header keeps what its fields need, a grid its first height; the rest below.
+            const bool rejilla = !PanelCab->findChildren<TZvoDBGrid *>().isEmpty();
+            const int alto = rejilla ? std::max(216, necesario.height() + 6) : necesario.height() + 6;
+            const int total = std::max(SplitterCab->height(), height() / 2);
+            SplitterCab->setSizes({alto, std::max(total - alto, 100)});
         }
         EnfocarContenedor(PCCab);
     } else if (!PanelDet->isHidden()) {
@@ -530,8 +577,8 @@ bool TFormCabLinDet::MostrarLista()
     if (!src || !src->DataSet())
         return ListaPermitida;
     ListaAlMostrar = false;
-    for (QWidget *w : findChildren<QWidget *>())
-        if (w != GridLista && EsRejilla(w) && RejillaDataSource(w) == src)
+    for (TZvoDBGrid *g : findChildren<TZvoDBGrid *>())
+        if (g != GridLista && g->DataSource() == src)
             return false;
     if (PCLista->isTabVisible(0)) {
         PCLista->show();
@@ -542,7 +589,7 @@ bool TFormCabLinDet::MostrarLista()
         PCLista->hide();
     }
     Vistas->setCurrentWidget(PanelLista);
-    SetRejillaDataSource(GridLista, src);
+    Rejilla(GridLista)->SetDataSource(src);
     GridLista->setFocus();
     CrearPanelFiltro(GridLista);
     return true;
@@ -559,13 +606,13 @@ void TFormCabLinDet::MostrarFicha(bool aceptar)
         EnfocarContenedor(PCCab);
     else if (!PanelDet->isHidden())
         EnfocarContenedor(PCDet);
-    if (TDataSource *s = RejillaDataSource(GridLista))
+    if (TDataSource *s = Rejilla(GridLista)->DataSource())
         IniciarSincronizacion(s->DataSet());
 }
 
 void TFormCabLinDet::GridListaDblClick()
 {
-    TDataSource *s = RejillaDataSource(GridLista);
+    TDataSource *s = Rejilla(GridLista)->DataSource();
     const bool conDatos = s && s->DataSet() && s->DataSet()->Active() && !s->DataSet()->IsEmpty();
     MostrarFicha(!conDatos);
 }
@@ -573,7 +620,7 @@ void TFormCabLinDet::GridListaDblClick()
 void TFormCabLinDet::AceptarForm()
 {
     if (GetModoLista()) {
-        TDataSource *s = RejillaDataSource(GridLista);
+        TDataSource *s = Rejilla(GridLista)->DataSource();
         if (s && s->DataSet() && s->DataSet()->Active() && !s->DataSet()->IsEmpty())
             MostrarFicha(false);
         return;
@@ -683,7 +730,7 @@ void TFormCabLinDet::FiltroTeclas(QWidget *control, int key, Qt::KeyboardModifie
     const Qt::KeyboardModifiers s =
         shift & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
     if (GetModoLista()) {
-        TDataSource *src = RejillaDataSource(GridLista);
+        TDataSource *src = Rejilla(GridLista)->DataSource();
         if ((key == Qt::Key_Return || key == Qt::Key_Enter) && s == Qt::NoModifier && src && src->DataSet() &&
             src->DataSet()->Active() && !src->DataSet()->IsEmpty()) {
             consumir = true;

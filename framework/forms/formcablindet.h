@@ -9,6 +9,7 @@
 #include <vector>
 
 class QAbstractItemView;
+class TZvoDBGrid;
 class QSplitter;
 class QStackedWidget;
 class QTabWidget;
@@ -42,10 +43,12 @@ public:
 
     // Components derived forms refer to by these names.
     QSplitter *SplitterDet;
+    // Between the header and the lines.
+    QSplitter *SplitterCab;
     QFrame *PanelCab, *PanelLin, *PanelDet, *PanelLista;
     QTabWidget *PCCab, *PCLin, *PCDet, *PCLista;
     QWidget *TSCabGeneral, *TSLinGeneral, *TSDetGeneral, *TSListaGeneral;
-    QAbstractItemView *GridLinGeneral, *GridDetGeneral, *GridLista;
+    TZvoDBGrid *GridLinGeneral, *GridDetGeneral, *GridLista;
     class TZvoIBDataSet *Cab, *Lin, *Det;
     TZvoDataSource *DSCab, *DSLin, *DSDet;
     // The record view and the list view, one shown at a time.

@@ -9,6 +9,7 @@
 #include "database/dataset/datasethelpers.h"
 #include "database/dataset/zvoibdataset.h"
 #include "database/dictionary/dicinterno.h"
+#include "framework/controls/zvobitbtn.h"
 #include "framework/core/dmprincipal.h"
 #include "framework/dialogs/zvomensajes.h"
 #include "framework/forms/dsetsrefresco.h"
@@ -130,11 +131,13 @@ TFormChild::TFormChild(QWidget *owner) : TFormBase(owner)
     auto *botones = new QHBoxLayout(PanelBottomRight);
     botones->setContentsMargins(4, 4, 4, 4);
     botones->addStretch(1);
-    BtnAceptar = new QPushButton(QStringLiteral("Acep&tar"), PanelBottomRight);
+    BtnAceptar = new TZvoBitBtn(PanelBottomRight);
+    BtnAceptar->setText(QStringLiteral("Acep&tar"));
     BtnAceptar->setObjectName(QStringLiteral("BtnAceptar"));
-    BtnCancelar = new QPushButton(QStringLiteral("Cance&lar"), PanelBottomRight);
+    BtnCancelar = new TZvoBitBtn(PanelBottomRight);
+    BtnCancelar->setText(QStringLiteral("Cance&lar"));
     BtnCancelar->setObjectName(QStringLiteral("BtnCancelar"));
-    for (QPushButton *b : {BtnAceptar, BtnCancelar}) {
+    for (TZvoBitBtn *b : {BtnAceptar, BtnCancelar}) {
         QFont f = b->font();
         f.setBold(true);
         b->setFont(f);

@@ -11,6 +11,7 @@ class QLabel;
 class QMenu;
 class QMenuBar;
 class QPushButton;
+class TZvoBitBtn;
 class QStatusBar;
 class QTimer;
 class QToolBar;
@@ -31,7 +32,7 @@ public:
     // Components derived forms refer to by these names.
     QFrame *PanelBase, *PanelTop, *PanelLeft, *PanelCenter, *PanelRight, *PanelBottom;
     QFrame *PanelBottomLeft, *PanelBottomCenter, *PanelBottomRight;
-    QPushButton *BtnAceptar, *BtnCancelar;
+    TZvoBitBtn *BtnAceptar, *BtnCancelar;
     QStatusBar *StatusBar;
     QToolBar *ToolBarChild;
     QMenuBar *ChildMenu;

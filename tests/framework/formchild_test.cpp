@@ -15,6 +15,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include "framework/controls/zvobitbtn.h"
 #include <QTimer>
 
 #include <gtest/gtest.h>

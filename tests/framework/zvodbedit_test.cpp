@@ -316,6 +316,30 @@ TEST_F(ZvoDBEditTest, CaptionsFromTheDictionaryAndTheOwnLabel)
     EXPECT_EQ(propia->GetZvoDBEdit(), nullptr);
 }
 
+// A table whose dictionary has warnings: the field's warning becomes the hint and its
+// highlight mark the control's, once the link is active.
+TEST_F(ZvoDBEditTest, DictionaryWarningBecomesTheHint)
+{
+    auto dic = std::make_shared<TDicInterno>();
+    TCampo *campo = dic->Add();
+    campo->SetCampo("CODIGO");
+    campo->Advertencia = "Revise el código";
+    campo->Resaltado = true;
+    dic->Add()->SetCampo("N");
+    dic->CalcularAdvertencias();
+    tabla.SetDicInterno(dic);
+    auto *e = new TZvoDBEdit(&ventana);
+    e->SetDataField("CODIGO");
+    e->SetDataSource(&fuente);
+    EXPECT_EQ(e->toolTip(), QStringLiteral("Revise el código"));
+    EXPECT_TRUE(e->Highlighted());
+    auto *n = new TZvoDBEdit(&ventana);
+    n->SetDataField("N");
+    n->SetDataSource(&fuente);
+    EXPECT_TRUE(n->toolTip().isEmpty());
+    EXPECT_FALSE(n->Highlighted());
+}
+
 // The field's text in the larger box: written back when the control may edit it; a
 // read-only control leaves the field as it was, read-only flag included, also when the box
 // raises.
@@ -361,10 +385,12 @@ TEST(ZvoDlgSimpleTextBoxTest, KeysAndPlacement)
     const int ancho = QApplication::primaryScreen()->geometry().width();
     for (const Caso &c : {Caso{-40, Qt::Key_Return, mrOK}, Caso{ancho + 10, Qt::Key_Escape, mrCancel}}) {
         QPoint pos;
+        int anchoCaja = 0;
         QTimer::singleShot(0, [&] {
             auto *box = qobject_cast<TZvoDlgSimpleTextBox *>(QApplication::activeModalWidget());
             ASSERT_NE(box, nullptr);
             pos = box->pos();
+            anchoCaja = box->width();
             QTest::keyClicks(box->TextBox(), "xy");
             QTest::keyClick(box->TextBox(), c.tecla);
         });
@@ -376,7 +402,7 @@ TEST(ZvoDlgSimpleTextBoxTest, KeysAndPlacement)
         if (c.x < 0)
             EXPECT_EQ(pos.x(), 0);
         else
-            EXPECT_LT(pos.x(), ancho);
+            EXPECT_EQ(pos.x(), ancho - anchoCaja - 1);
     }
 }
 
