@@ -833,8 +833,7 @@ void TZvoAccionesGenericas::Portapapeles(int operacion)
             if (ZvoInputBox(c, "Seleccionar columna",
                             "¿Hasta qué columna quiere exportar la rejilla?\r\n0 = todas las columnas visibles.\r\n"
                             "-1 = todas las columnas.",
-                            {TZvoVariant(std::string("Columna")), TZvoVariant(std::string("Columna")),
-                             TZvoVariant(actual)},
+                            {TZvoVariant(std::string("Columna")), TZvoVariant(actual), TZvoVariant(0)},
                             respuesta) &&
                 !respuesta.empty())
                 Rejilla(c)->CopiarRejilla(Rejilla(c)->ColumnasACopiar(respuesta[0].AsInteger()));

@@ -26,7 +26,9 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QClipboard>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QTableWidget>
@@ -257,6 +259,60 @@ TEST_F(AccionesTest, InsertAndDeleteAskAndConsumeTheKey)
     mensajes.Respuestas = {true};
     EXPECT_TRUE(Ejecutar("DBBorrar"));
     EXPECT_EQ(mt.RecordCount(), 2);
+}
+
+TEST_F(AccionesTest, AReadOnlyGridRefusesTheInsertAndCutCopiesWithoutDeleting)
+{
+    auto *grid = new TZvoDBGrid(form);
+    form->layout()->addWidget(grid);
+    grid->SetDataSource(&ds);
+    grid->SetReadOnly(true);
+    grid->show();
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form));
+    grid->setFocus();
+    ASSERT_EQ(dm.GetControlActual(), grid);
+    EXPECT_FALSE(dm.EjecutarAccion(dm.Accion("DBInsertar")));
+    EXPECT_EQ(mt.State(), dsBrowse);
+    EXPECT_FALSE(dm.EjecutarAccion(dm.Accion("DBBorrar")));
+    QApplication::clipboard()->clear();
+    EXPECT_TRUE(dm.EjecutarAccion(dm.Accion("Cortar")));
+    EXPECT_EQ(mt.RecordCount(), 3);
+    EXPECT_TRUE(QApplication::clipboard()->text().contains("MARIANA")) << QApplication::clipboard()->text().toStdString();
+}
+
+TEST_F(AccionesTest, EscapeCancelsTheEditOrElseTheForm)
+{
+    mt.Edit();
+    EXPECT_TRUE(Ejecutar("DBEscape"));
+    EXPECT_EQ(mt.State(), dsBrowse);
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_TRUE(Ejecutar("DBEscape"));
+    EXPECT_FALSE(form->isVisible()) << "browsing, Esc cancels the form";
+}
+
+TEST_F(AccionesTest, AMemoIsSavedToAFileAndLoadedBack)
+{
+    auto *memo = new QPlainTextEdit(form);
+    form->layout()->addWidget(memo);
+    memo->show();
+    memo->setPlainText("línea 1\nlínea 2");
+    const std::string fichero = Ruta("notas.txt");
+    std::string extension;
+    TZvoAccionesGenericas::Enlaces().PedirFichero = [&](QWidget *, bool, const std::string &ext, const std::string &) {
+        extension = ext;
+        return fichero;
+    };
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form));
+    memo->setFocus();
+    EXPECT_TRUE(dm.EjecutarAccion(dm.Accion("Guardar")));
+    EXPECT_EQ(extension, ".txt");
+    EXPECT_EQ(LeerFichero(fichero), "línea 1\nlínea 2");
+    EscribirFichero(fichero, "otro texto");
+    EXPECT_TRUE(dm.EjecutarAccion(dm.Accion("Abrir")));
+    EXPECT_EQ(memo->toPlainText(), "otro texto");
+    TZvoAccionesGenericas::Enlaces().PedirFichero = nullptr;
 }
 
 TEST_F(AccionesTest, PedirFiltroAnswersWhatTheUserDid)
