@@ -1,6 +1,7 @@
 #include "framework/actions/zvoaccionesgenericas.h"
 #include "framework/controls/zvobitbtn.h"
 #include "framework/controls/zvodbgrid.h"
+#include "framework/controls/zvodbmemo.h"
 #include "framework/core/dmprincipal.h"
 #include "framework/dialogs/dlgexportresultado.h"
 #include "framework/dialogs/dlgfiltro.h"
@@ -313,6 +314,36 @@ TEST_F(AccionesTest, AMemoIsSavedToAFileAndLoadedBack)
     EXPECT_TRUE(dm.EjecutarAccion(dm.Accion("Abrir")));
     EXPECT_EQ(memo->toPlainText(), "otro texto");
     TZvoAccionesGenericas::Enlaces().PedirFichero = nullptr;
+}
+
+TEST_F(AccionesTest, AFileLoadedIntoADataMemoIsPostedToItsField)
+{
+    TZvoMemoryTable notas;
+    notas.FieldDefs() = {{"NOTA", ftMemo}};
+    notas.Open();
+    notas.Append();
+    notas.FieldByName("NOTA").SetAsString("antes");
+    notas.Post();
+    TZvoDataSource fuente;
+    fuente.SetDataSet(&notas);
+    auto *memo = new TZvoDBMemo(form);
+    form->layout()->addWidget(memo);
+    memo->setProperty("DataSource", QVariant::fromValue<QObject *>(&fuente));
+    memo->setProperty("DataField", "NOTA");
+    memo->show();
+    const std::string fichero = Ruta("nota.txt");
+    EscribirFichero(fichero, "desde el fichero");
+    TZvoAccionesGenericas::Enlaces().PedirFichero = [&](QWidget *, bool, const std::string &, const std::string &) {
+        return fichero;
+    };
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form));
+    memo->setFocus();
+    EXPECT_TRUE(dm.EjecutarAccion(dm.Accion("Importar")));
+    EXPECT_EQ(notas.State(), dsBrowse);
+    EXPECT_EQ(notas.FieldByName("NOTA").AsString(), "desde el fichero");
+    TZvoAccionesGenericas::Enlaces().PedirFichero = nullptr;
+    delete memo;
 }
 
 TEST_F(AccionesTest, PedirFiltroAnswersWhatTheUserDid)
