@@ -531,8 +531,15 @@ TEST_F(AccionesTest, ExportWritesTheChosenFormatAndReportsOnlyWhatItWrote)
         ASSERT_TRUE(dlg) << ext;
         EXPECT_EQ(dlg->Mensaje(), "3 registros exportados al fichero " + elegido);
         EXPECT_EQ(dlg->FicheroExportado, elegido);
-        delete dlg;
-        form->setEnabled(true);
+        EXPECT_FALSE(form->isEnabled()) << "the opener waits for the result dialog";
+        EXPECT_TRUE(dlg->isEnabled()) << "the result dialog itself answers";
+        QPointer<TDlgExportResultado> cerrado(dlg);
+        dlg->BtnAceptar->click();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QApplication::processEvents();
+        EXPECT_TRUE(!cerrado || !cerrado->isVisible());
+        delete cerrado.data();
+        EXPECT_TRUE(form->isEnabled());
     }
     EXPECT_NE(LeerFichero(Ruta("facturas.csv")).find("\"Ana\";10,25;1;\r\n"), std::string::npos);
     EXPECT_NE(ReadZipMember(Ruta("facturas.xlsx"), "xl/worksheets/sheet1.xml").find("MARIANA"), std::string::npos);
