@@ -159,8 +159,9 @@ std::string DefaultPedirFicheroExportar(QWidget *parent, const std::string &prop
     // The chosen type's extension follows the filter the user picks.
     QObject::connect(&dlg, &QFileDialog::filterSelected, &dlg, [&dlg](const QString &f) {
         const int a = f.indexOf("*."), b = f.indexOf(QRegularExpression("[ )]"), a);
-        if (a >= 0 && b > a)
-            dlg.setDefaultSuffix(f.mid(a + 2, b - a - 2));
+        const QString sufijo = a >= 0 && b > a ? f.mid(a + 2, b - a - 2) : QString();
+        if (!sufijo.isEmpty() && sufijo != "*")
+            dlg.setDefaultSuffix(sufijo);
     });
     if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
         return {};
