@@ -647,6 +647,24 @@ TEST_F(ExportResultadoTest, AbrirPassesThePathWithBlanksAsOneParameter)
     EXPECT_EQ(LeerFichero(recibido), "1|" + conBlancos);
 }
 
+TEST_F(ExportResultadoTest, WithoutASpreadsheetProgramTheDesktopOpensTheFile)
+{
+    // A stand-in for the desktop's opener, first on the PATH.
+    const std::string recibido = dir.filePath("recibido.txt").toStdString();
+    const std::string opener = dir.filePath("xdg-open").toStdString();
+    EscribirFichero(opener, "#!/bin/sh\nprintf '%s' \"$1\" > '" + recibido + "'\n");
+    QFile::setPermissions(QString::fromStdString(opener), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", dir.path().toLocal8Bit() + ":" + path);
+    opciones.CARPETA()->SetAccesoExcel("");
+    dlg->BtnAbrirClick();
+    qputenv("PATH", path);
+    for (int i = 0; i < 200 && LeerFichero(recibido).empty(); ++i)
+        QTest::qWait(10);
+    EXPECT_EQ(LeerFichero(recibido), fichero);
+    EXPECT_TRUE(mensajes.Mensajes.empty()) << "no error asks for the program";
+}
+
 // A company's code table from the demo database exported through the action: the proposed
 // name from its table, every record, the values read back from the .csv and the .xlsx.
 TEST(AccionesDemoTest, ExportOfADemoCodeTableReadsBackTheSameValues)
