@@ -16,6 +16,7 @@
 #include "framework/dialogs/dlgexportresultado.h"
 #include "framework/dialogs/dlgfiltro.h"
 #include "framework/dialogs/dlgfiltros.h"
+#include "framework/dialogs/dlgzoom.h"
 #include "framework/dialogs/zvomensajes.h"
 #include "framework/forms/formbase.h"
 #include "framework/forms/formcablindet.h"
@@ -564,8 +565,7 @@ void TZvoAccionesGenericas::DBInfoRegistroExecute()
     TDataSource *ds = dm_->GetDataSource();
     if (!dm_->DataSetActivo(ds))
         return;
-    if (Enlaces().MostrarZoom)
-        Enlaces().MostrarZoom(*ds->DataSet());
+    MostrarZoom(ds->DataSet());
     Usada();
 }
 

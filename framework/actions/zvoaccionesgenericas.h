@@ -23,8 +23,7 @@ public:
 
     TDMPrincipal *DM() const { return dm_; }
 
-    // What the actions ask of other units (the table selection list, the lookups, the record
-    // zoom, a tree view, the grid's find and column dialogs) and the file dialogs, so that
+    // What the actions ask of other units (the table selection list, the lookups, a tree view, the grid's find and column dialogs) and the file dialogs, so that
     // tests replace them. Each is empty or answers false when nothing is there; the tree view
     // and the grid's dialogs are called by their operation's name through Qt's meta-object
     // system (a slot or Q_INVOKABLE).
@@ -32,7 +31,6 @@ public:
         std::function<bool(QWidget *form)> AbrirListaSel;
         // Lookup of a field from a form; true when it took the key.
         std::function<bool(QWidget *form, TField *field, bool filtrar, const std::string &semilla)> Ojear;
-        std::function<void(TDataSet &dataSet)> MostrarZoom;
         // A grid's own dialog by name: "Buscar", "Columnas".
         std::function<bool(QWidget *grid, const char *operacion)> OperacionRejilla;
         std::function<bool(QWidget *tree, bool hijo)> InsertarNodo;

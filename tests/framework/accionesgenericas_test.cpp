@@ -7,6 +7,7 @@
 #include "framework/dialogs/dlgfiltro.h"
 #include "framework/dialogs/dlgfiltros.h"
 #include "framework/dialogs/dlgselventana.h"
+#include "framework/dialogs/dlgzoom.h"
 #include "framework/forms/formbase.h"
 
 #include "base/core/zvoexception.h"
@@ -245,6 +246,18 @@ TEST_F(AccionesTest, NavigationSortingAndTotalsWorkOnTheFocusedControlsDataSet)
     enteros.Append();
     enteros.Post();
     EXPECT_EQ(TZvoAccionesGenericas::Totales(enteros), "Nº de registros = 1");
+}
+
+TEST_F(AccionesTest, InfoRegistroShowsTheCurrentRecord)
+{
+    mt.Last();
+    int filas = 0;
+    AlAbrirse<TDlgZoom>([&filas](TDlgZoom *d) {
+        filas = d->Lista->RecordCount();
+        d->BtnAceptar->click();
+    });
+    EXPECT_TRUE(Ejecutar("DBInfoRegistro"));
+    EXPECT_EQ(filas, 4) << "one row per field";
 }
 
 TEST_F(AccionesTest, InsertAndDeleteAskAndConsumeTheKey)
