@@ -212,9 +212,11 @@ TEST(AccionesGenericasTest, TheModuleGetsEveryActionInListOrderWithItsShortcut)
         EXPECT_EQ(a->shortcut(), c.atajo) << c.accion;
     }
     // With nothing to act on no action takes the key.
-    for (QAction *a : dm.ZvoActions())
-        if (a->objectName() != "Salir" && a->objectName() != "DBImportarExcel")
+    for (QAction *a : dm.ZvoActions()) {
+        if (a->objectName() != "Salir" && a->objectName() != "DBImportarExcel") {
             EXPECT_FALSE(dm.EjecutarAccion(a)) << a->objectName().toStdString();
+        }
+    }
     EXPECT_THROW(dm.EjecutarAccion(dm.Accion("DBImportarExcel")), EZvoError);
 }
 
@@ -790,9 +792,10 @@ void ComprobarAspecto(QWidget *dlg, const char *nombre)
             EXPECT_TRUE(dentro.contains(r)) << nombre << ": " << w->objectName().toStdString() << " is cut off";
             EXPECT_GE(r.height(), 12) << nombre << ": " << w->objectName().toStdString();
         }
-        if (auto *b = qobject_cast<QAbstractButton *>(w))
+        if (auto *b = qobject_cast<QAbstractButton *>(w)) {
             EXPECT_GE(b->width(), b->fontMetrics().horizontalAdvance(b->text().remove('&')))
                 << nombre << ": " << b->text().toStdString() << " does not fit its button";
+        }
     }
 }
 
