@@ -15,6 +15,7 @@
 #include "framework/controls/zvobuttontextcelldelegate.h"
 #include "framework/controls/zvocheckboxcelldelegate.h"
 #include "framework/controls/zvodatecelldelegate.h"
+#include "framework/controls/zvodlgsimpletextbox.h"
 #include "framework/controls/zvogridheader.h"
 #include "framework/controls/zvopicklistcelldelegate.h"
 #include "framework/controls/zvostringcelldelegate.h"
@@ -91,7 +92,11 @@ public:
 
 protected:
     void ActiveChanged() override { grid_->EnlaceActivo(); }
-    void DataSetChanged() override { grid_->SincronizarFila(); }
+    void DataSetChanged() override
+    {
+        grid_->SincronizarFila();
+        grid_->SincronizarFiltro();
+    }
     void DataSetScrolled(int) override { grid_->SincronizarFila(); }
     void LayoutChanged() override { grid_->EnlaceActivo(); }
     void RecordChanged(TField *) override {}
@@ -549,6 +554,13 @@ bool TZvoDBGrid::edit(const QModelIndex &index, EditTrigger trigger, QEvent *eve
     return QTableView::edit(index, trigger, event);
 }
 
+void TZvoDBGrid::closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint)
+{
+    if (editor == editor_)
+        editor_ = nullptr;
+    QTableView::closeEditor(editor, hint);
+}
+
 void TZvoDBGrid::PostCampo(TField *field)
 {
     if (!field || PropiedadBool(field, "DelayPost"))
@@ -791,14 +803,20 @@ void TZvoDBGrid::AplicarFiltro(int column, const std::string &text)
     auto *zds = qobject_cast<TZvoDataSource *>(dataSource_);
     if (!f || !zds)
         return;
+    // The dataset reopens on the way: the row is not taken for cleared meanwhile.
+    cambiandoFiltro_ = true;
     try {
         zds->AddFiltro(f->FieldName(), Trim(text), true);
-        filtroAplicado_ = zds->Filtros.Count() > 0;
     } catch (const std::exception &e) {
         header_->PonerTextoFiltro(column, "");
+        cambiandoFiltro_ = false;
         filtroAplicado_ = zds->Filtros.Count() > 0;
         TZvoFormBase::ManejarExcepcion(e);
+        SincronizarFiltro();
+        return;
     }
+    cambiandoFiltro_ = false;
+    filtroAplicado_ = zds->Filtros.Count() > 0;
     SincronizarFiltro();
 }
 
@@ -853,7 +871,53 @@ void TZvoDBGrid::SincronizarFiltro()
 
 void TZvoDBGrid::EditarTextoCampo()
 {
-    // The text pop-up arrives with the memo controls.
+    TField *f = SelectedField();
+    if (!f || !(f->DataType() == ftString || f->DataType() == ftMemo))
+        return;
+    // A read-only grid shows the text read-only; the field gets its own flag back afterwards.
+    const bool soloLecturaAntes = f->ReadOnly;
+    if (readOnly_)
+        f->ReadOnly = true;
+    try {
+        const QModelIndex cur = currentIndex();
+        QPoint pos = mapToGlobal(QPoint(0, 0));
+        if (cur.isValid())
+            pos += visualRect(cur).topLeft() + viewport()->pos();
+        auto *linea = qobject_cast<QLineEdit *>(editor_.data());
+        if (!linea && editor_)
+            linea = editor_->findChild<QLineEdit *>();
+        std::string texto;
+        int caret = 0, maximo = 0;
+        if (f->DataType() == ftString) {
+            if (linea && state() == QAbstractItemView::EditingState) {
+                texto = linea->text().toStdString();
+                caret = linea->cursorPosition();
+            } else {
+                texto = f->Text();
+            }
+            maximo = f->Size;
+        } else {
+            texto = f->Text();
+        }
+        const std::string antes = texto;
+        const int r = EditarTextoSimple(pos.x(), pos.y(), texto, readOnly_, caret, maximo);
+        if (r == 1 && texto != antes && !readOnly_) {
+            if (!EstaEditando() && !link_->Edit())
+                throw EZvoError("No se puede modificar " + f->DisplayLabel());
+            if (f->DataType() == ftString && linea && editor_) {
+                linea->setText(QString::fromStdString(texto));
+                linea->setCursorPosition(caret);
+            }
+            if (texto.empty())
+                f->Clear();
+            else
+                f->SetText(texto);
+        }
+    } catch (...) {
+        f->ReadOnly = soloLecturaAntes;
+        throw;
+    }
+    f->ReadOnly = soloLecturaAntes;
 }
 
 QColor TZvoDBGrid::ColorFila(int viewRow) const
