@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPainter>
 
 TZvoCellDelegate::TZvoCellDelegate(TZvoDBGrid *grid, const char *editorName)
     : QStyledItemDelegate(grid), grid_(grid), editorName_(editorName)
@@ -58,6 +59,29 @@ void TZvoCellDelegate::initStyleOption(QStyleOptionViewItem *option, const QMode
     const QColor color = grid_->ColorFila(index.row());
     if (color.isValid())
         option->backgroundBrush = color;
+}
+
+void TZvoCellDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    const bool selected = option.state & QStyle::State_Selected;
+    const QPalette::ColorGroup grupo = (option.state & QStyle::State_Active) ? QPalette::Active : QPalette::Inactive;
+    const QColor fondo = selected ? option.palette.color(grupo, QPalette::Highlight) : grid_->ColorFila(index.row());
+    if (fondo.isValid())
+        painter->fillRect(option.rect, fondo);
+    const QString text = index.data(Qt::DisplayRole).toString();
+    if (!text.isEmpty()) {
+        painter->setPen(option.palette.color(grupo, selected ? QPalette::HighlightedText : QPalette::Text));
+        const QVariant align = index.data(Qt::TextAlignmentRole);
+        const int flags = (align.isValid() ? align.toInt() : int(Qt::AlignLeft | Qt::AlignVCenter)) | Qt::TextSingleLine;
+        painter->drawText(option.rect.adjusted(3, 0, -3, 0), flags, text);
+    }
+    if (option.state & QStyle::State_HasFocus) {
+        QStyleOptionFocusRect focus;
+        focus.QStyleOption::operator=(option);
+        focus.backgroundColor = fondo.isValid() ? fondo : option.palette.color(grupo, QPalette::Base);
+        const QWidget *w = option.widget;
+        (w ? w->style() : QApplication::style())->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, painter, w);
+    }
 }
 
 QWidget *TZvoCellDelegate::EditorDe(QObject *object) const

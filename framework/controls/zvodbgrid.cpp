@@ -263,7 +263,12 @@ void TZvoDBGrid::AplicarAnchos()
         if (c.Width < 0) {
             // Wide enough for the title and the field's width in characters, within reason.
             TField *f = ColumnField(i);
-            const int chars = f ? std::clamp(f->DisplayWidth(), 4, 40) : 10;
+            int chars = f ? std::clamp(f->DisplayWidth(), 4, 40) : 10;
+            // A date needs its ten characters, a date-time with its time nineteen.
+            if (f && f->DataType() == ftDate)
+                chars = std::min(chars, 10);
+            else if (f && f->DataType() == ftDateTime)
+                chars = std::min(chars, 19);
             const int titulo = f ? fm.horizontalAdvance(QString::fromStdString(f->DisplayLabel())) + 16 : 0;
             c.Width = std::max(fm.horizontalAdvance(QLatin1Char('0')) * chars + 12, titulo);
         }

@@ -6,6 +6,7 @@
 #include "database/dataset/zvointegerfield.h"
 #include "framework/controls/zvodlgsimpletextbox.h"
 #include "database/dataset/zvomemorytable.h"
+#include "datacontrolfixture.h"
 #include "mensajesdeprueba.h"
 #include "platform/dataset/datasetmodel.h"
 
@@ -14,6 +15,7 @@
 #include <QDialog>
 #include <QHeaderView>
 #include <QSignalSpy>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <QLineEdit>
 #include <QScrollBar>
@@ -376,4 +378,53 @@ TEST_F(ZvoDBGridTest, RowsArePaintedByTheirMarkerFieldsRedWinning)
     EXPECT_EQ(grid->ColorFila(1), QColor(0xFF, 0xCC, 0xCC));
     EXPECT_EQ(grid->ColorFila(2), QColor(0xCC, 0xCC, 0xFF));
     EXPECT_EQ(grid->ColorFila(3), QColor(0xFF, 0xCC, 0xCC));
+}
+
+TEST_F(ZvoDBGridTest, ColumnsAndTheFilterRowLeaveRoomForTheirTexts)
+{
+    grid->FiltrarRapido();
+    QHeaderView *h = grid->horizontalHeader();
+    const QFontMetrics fm = grid->fontMetrics();
+    for (int c = 0; c < grid->ColumnCount(); ++c) {
+        const QString titulo = QString::fromStdString(grid->ColumnField(c)->DisplayLabel());
+        EXPECT_GE(grid->columnWidth(c), fm.horizontalAdvance(titulo) + 8) << titulo.toStdString();
+        // The widest value of the column shows whole.
+        int ancho = 0;
+        for (int r = 0; r < grid->model()->rowCount(); ++r)
+            ancho = std::max(ancho, fm.horizontalAdvance(grid->model()->data(Cell(r, c)).toString()));
+        EXPECT_GE(grid->columnWidth(c), ancho + 6) << titulo.toStdString();
+        QLineEdit *filtro = h->findChild<QLineEdit *>(QStringLiteral("ZvoFiltro%1").arg(c));
+        ASSERT_NE(filtro, nullptr);
+        EXPECT_GE(filtro->height(), filtro->sizeHint().height() - 4);
+        EXPECT_LE(filtro->geometry().bottom(), h->height());
+        EXPECT_EQ(filtro->width(), grid->columnWidth(c));
+    }
+    EXPECT_GE(grid->verticalHeader()->defaultSectionSize(), fm.height() + 4);
+    if (const QByteArray png = qgetenv("ZVO_GRID_CAPTURA"); !png.isEmpty()) {
+        QTest::qWait(50);
+        grid->grab().save(QString::fromLocal8Bit(png));
+    }
+}
+
+TEST_F(ZvoDBGridTest, LookupColumnsAskTheMainFormAndSpaceAsksForTheLookupAsAFilter)
+{
+    TMainFormPrueba main;
+    TZvoFormBase::SetMainForm(&main);
+    main.Ojear = 2;
+    grid->ConfigurarColumnas();
+    EXPECT_EQ(main.Preguntas, 5) << "once per field";
+    EXPECT_EQ(grid->Column(0).Style, TZvoColumnStyle::Ellipsis);
+    // The "..." button of the open editor asks for the plain lookup.
+    grid->setCurrentIndex(Cell(0, 0));
+    QTest::keyClick(grid.get(), Qt::Key_F2);
+    auto *boton = grid->viewport()->findChild<QToolButton *>();
+    ASSERT_NE(boton, nullptr);
+    boton->click();
+    ASSERT_EQ(main.Ojeos.size(), 1u);
+    EXPECT_EQ(main.Ojeos[0], (std::pair<QObject *, int>{grid.get(), 0}));
+    // Space on a column whose field answered 2 asks for it as a filter.
+    QTest::keyClick(grid.get(), Qt::Key_Space);
+    ASSERT_EQ(main.Ojeos.size(), 2u);
+    EXPECT_EQ(main.Ojeos[1].second, 1);
+    TZvoFormBase::SetMainForm(nullptr);
 }
