@@ -113,6 +113,11 @@ TZvoDBGrid::TZvoDBGrid(QWidget *parent) : QTableView(parent), link_(std::make_un
     connect(header_, &TZvoGridHeader::FiltroCambiado, this,
             [this](int column, const QString &text) { AplicarFiltro(column, text.toStdString()); });
     connect(header_, &QWidget::customContextMenuRequested, this, &TZvoDBGrid::MenuColumna);
+    header_->Pista = [this](int column) {
+        return column >= 0 && column < static_cast<int>(columns_.size())
+                   ? QString::fromStdString(columns_[static_cast<size_t>(column)].TitleHint)
+                   : QString();
+    };
     setSelectionBehavior(QAbstractItemView::SelectItems);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::AnyKeyPressed | QAbstractItemView::DoubleClicked |

@@ -428,3 +428,20 @@ TEST_F(ZvoDBGridTest, LookupColumnsAskTheMainFormAndSpaceAsksForTheLookupAsAFilt
     EXPECT_EQ(main.Ojeos[1].second, 1);
     TZvoFormBase::SetMainForm(nullptr);
 }
+
+TEST_F(ZvoDBGridTest, CopiarAnteriorRepeatsThePreviousRecordsValueButNotWhileInserting)
+{
+    grid->setCurrentIndex(Cell(3, 1));
+    grid->CopiarAnterior();
+    EXPECT_EQ(t.FieldByName("N").AsInteger(), 2);
+    EXPECT_EQ(t.RecNo(), 4);
+    EXPECT_EQ(t.State(), dsBrowse) << "the grid put it in edit, so it posts";
+    // The first record has none before it.
+    grid->setCurrentIndex(Cell(0, 1));
+    grid->CopiarAnterior();
+    EXPECT_EQ(t.FieldByName("N").AsInteger(), 0);
+    t.Append();
+    grid->CopiarAnterior();
+    EXPECT_EQ(mensajes.Mensajes, (std::vector<std::string>{"No se puede repetir un dato cuando se está insertando una fila"}));
+    t.Cancel();
+}
