@@ -98,6 +98,9 @@ bool TZvoCellDelegate::eventFilter(QObject *object, QEvent *event)
     QWidget *editor = EditorDe(object);
     if (event->type() != QEvent::KeyPress) {
         // A child of a composite editor: focus moving between its parts closes nothing.
+        // An editor the view is closing already: its focus leaving writes nothing again.
+        if (event->type() == QEvent::FocusOut && editor != grid_->EditorAbierto())
+            return false;
         if (object != editor) {
             if (event->type() == QEvent::FocusOut && editor && !QApplication::activePopupWidget()) {
                 for (QWidget *w = QApplication::focusWidget(); w; w = w->parentWidget())
@@ -123,6 +126,7 @@ bool TZvoCellDelegate::eventFilter(QObject *object, QEvent *event)
     case Qt::Key_PageUp:
     case Qt::Key_PageDown:
     case Qt::Key_Escape: pasar = true; break;
+    case Qt::Key_Delete: pasar = mods == Qt::NoModifier; break;  // clears the whole field
     case Qt::Key_Left:
     case Qt::Key_Right: pasar = mods & Qt::ControlModifier; break;
     case Qt::Key_Home:
@@ -133,13 +137,7 @@ bool TZvoCellDelegate::eventFilter(QObject *object, QEvent *event)
         // The key event dies with the editor: the grid gets a copy.
         QKeyEvent copia(key->type(), key->key(), key->modifiers(), key->text(), key->isAutoRepeat(),
                         static_cast<ushort>(key->count()));
-        if (key->key() == Qt::Key_Escape) {
-            emit closeEditor(editor, QAbstractItemDelegate::RevertModelCache);
-        } else {
-            emit commitData(editor);
-            emit closeEditor(editor, QAbstractItemDelegate::NoHint);
-        }
-        grid_->TeclaDesdeEditor(&copia);
+        grid_->TeclaDesdeEditor(editor, &copia, key->key() == Qt::Key_Escape || key->key() == Qt::Key_Delete);
         return true;
     }
     const QString text = key->text();

@@ -101,6 +101,8 @@ protected:
     void LayoutChanged() override { grid_->EnlaceActivo(); }
     void RecordChanged(TField *) override {}
     void UpdateData() override { grid_->CerrarEditor(); }
+    // The dataset is about to leave the record: the open editor writes into it first.
+    void CheckBrowseMode() override { grid_->CerrarEditor(); }
 
 private:
     TZvoDBGrid *grid_;
@@ -148,6 +150,7 @@ TZvoDBGrid::TZvoDBGrid(QWidget *parent) : QTableView(parent), link_(std::make_un
 
 TZvoDBGrid::~TZvoDBGrid()
 {
+    destruyendo_ = true;
     link_->SetDataSource(nullptr);
     setModel(nullptr);
     // The delegates are QObject children too: release them from the smart pointers first.
@@ -185,6 +188,8 @@ void TZvoDBGrid::RecrearModelo()
     setModel(model_.get());
     // After the view's own reset, which forgets the current cell.
     if (model_) {
+        // Meanwhile the view has no current cell, and picks one the dataset must not follow.
+        connect(model_.get(), &QAbstractItemModel::modelAboutToBeReset, this, [this] { reseteando_ = true; });
         connect(model_.get(), &QAbstractItemModel::modelReset, this, &TZvoDBGrid::DespuesDeReset);
         connect(model_.get(), &TDataSetModel::editFailed, this,
                 [](const QString &m) { MostrarMensaje(m.toStdString()); });
@@ -194,6 +199,8 @@ void TZvoDBGrid::RecrearModelo()
 
 void TZvoDBGrid::EnlaceActivo()
 {
+    if (destruyendo_)
+        return;
     RecrearModelo();
     if (link_->Active()) {
         ConfigurarColumnas();
@@ -203,6 +210,7 @@ void TZvoDBGrid::EnlaceActivo()
 
 void TZvoDBGrid::DespuesDeReset()
 {
+    reseteando_ = false;
     const size_t n = static_cast<size_t>(model_ ? model_->columnCount() : 0);
     if (columns_.size() != n)
         columns_.assign(n, TZvoGridColumn{});
@@ -349,9 +357,14 @@ void TZvoDBGrid::ConfigurarColumnas()
         throw;
     }
     columnasListas_ = true;
+    // An editor opened before the columns changed kind is made again.
+    const bool editor = editor_ != nullptr;
+    CerrarEditor();
     AplicarAnchos();
     AplicarDelegados();
     SincronizarFiltro();
+    if (editor)
+        MostrarEditorSiempre();
 }
 
 int TZvoDBGrid::CacheRow(int viewRow) const
@@ -421,6 +434,7 @@ void TZvoDBGrid::SincronizarFila()
     sincronizando_ = true;
     setCurrentIndex(model_->index(row, col));
     sincronizando_ = false;
+    MostrarEditorSiempre();
 }
 
 void TZvoDBGrid::MoverDataSet(int viewRow)
@@ -468,7 +482,7 @@ int TZvoDBGrid::UltimaColumnaVisible() const
 void TZvoDBGrid::currentChanged(const QModelIndex &current, const QModelIndex &previous)
 {
     QTableView::currentChanged(current, previous);
-    if (sincronizando_ || !model_)
+    if (sincronizando_ || reseteando_ || !model_)
         return;
     try {
         TDataSet *ds = DataSet();
@@ -498,6 +512,7 @@ void TZvoDBGrid::currentChanged(const QModelIndex &current, const QModelIndex &p
         TZvoFormBase::ManejarExcepcion(e);
         SincronizarFila();
     }
+    MostrarEditorSiempre();
 }
 
 std::string TZvoDBGrid::TextoCelda(const QModelIndex &index) const
@@ -524,11 +539,11 @@ bool TZvoDBGrid::EscribirCelda(const QModelIndex &index, const std::string &text
     if (!f || !ds || !ds->Active())
         return false;
     try {
+        // Opening and leaving an editor without typing changes nothing (and moves nothing).
+        if (!EstaEditando() && TextoCelda(index) == text)
+            return true;
         if (CacheRow(index.row()) != (ds->State() == dsInsert ? -1 : ds->CurrentRow()))
             MoverDataSet(index.row());
-        // Opening and leaving an editor without typing changes nothing.
-        if (!EstaEditando() && f->Text() == text)
-            return true;
         if (currentIndex() != index)
             setCurrentIndex(index);
         if (!PuedeEditar())
@@ -543,12 +558,20 @@ bool TZvoDBGrid::EscribirCelda(const QModelIndex &index, const std::string &text
 
 void TZvoDBGrid::CerrarEditor()
 {
+    // An editor the view let go of (a reset) is hidden on its way out.
+    if (editor_ && editor_->isHidden())
+        editor_ = nullptr;
     if (!editor_)
         return;
-    QWidget *e = editor_;
+    QPointer<QWidget> e = editor_;
     editor_ = nullptr;
+    const bool antes = cerrando_;
+    cerrando_ = true;
     commitData(e);
-    closeEditor(e, QAbstractItemDelegate::NoHint);
+    // Writing may have shown the rows again, and the view let go of the editor on the way.
+    if (e && !e->isHidden())
+        closeEditor(e, QAbstractItemDelegate::NoHint);
+    cerrando_ = antes;
 }
 
 bool TZvoDBGrid::edit(const QModelIndex &index, EditTrigger trigger, QEvent *event)
@@ -983,11 +1006,26 @@ QModelIndex TZvoDBGrid::moveCursor(CursorAction cursorAction, Qt::KeyboardModifi
     return c < ColumnCount() ? model_->index(r.row(), c) : r;
 }
 
-void TZvoDBGrid::TeclaDesdeEditor(QKeyEvent *event)
+void TZvoDBGrid::TeclaDesdeEditor(QWidget *editor, QKeyEvent *event, bool revertir)
 {
-    editor_ = nullptr;
+    // The editor is back once the key has been handled, on whatever cell it leads to.
+    const bool siempre = editorSiempreAnadido_;
+    editorSiempreAnadido_ = false;
+    QPointer<QWidget> e = editor;
+    if (editor == editor_)
+        editor_ = nullptr;
+    const bool antes = cerrando_;
+    cerrando_ = true;
+    if (!revertir)
+        commitData(e);
+    // A post shows the rows again: the view may have let go of the editor already.
+    if (e && !e->isHidden())
+        closeEditor(e, revertir ? QAbstractItemDelegate::RevertModelCache : QAbstractItemDelegate::NoHint);
+    cerrando_ = antes;
     setFocus();
     keyPressEvent(event);
+    editorSiempreAnadido_ = siempre && FocoDentro();
+    MostrarEditorSiempre();
 }
 
 bool TZvoDBGrid::ManejarTecla(QKeyEvent *event)
@@ -1073,6 +1111,20 @@ bool TZvoDBGrid::ManejarTecla(QKeyEvent *event)
 
 void TZvoDBGrid::keyPressEvent(QKeyEvent *event)
 {
+    // Typing meant for the open cell editor (the key dispatcher may hand it to the grid) goes
+    // there; any other key first closes the editor, which writes its text.
+    if (editor_ && !editor_->isHidden() && state() == QAbstractItemView::EditingState) {
+        const QString text = event->text();
+        const bool ctrlAlt = event->modifiers() & (Qt::ControlModifier | Qt::AltModifier);
+        const int k = event->key();
+        if (!ctrlAlt && ((text.size() == 1 && text[0].unicode() > 31) || k == Qt::Key_Backspace ||
+                         k == Qt::Key_Left || k == Qt::Key_Right)) {
+            QWidget *destino = editor_->focusProxy() ? editor_->focusProxy() : editor_.data();
+            QCoreApplication::sendEvent(destino, event);
+            return;
+        }
+        CerrarEditor();
+    }
     try {
         if (ManejarTecla(event))
             return;
@@ -1112,9 +1164,39 @@ void TZvoDBGrid::focusInEvent(QFocusEvent *event)
     if (soloLecturaPrincipal_ && !readOnly_)
         SetReadOnly(true);
     QTableView::focusInEvent(event);
+    if (AlwaysShowEditor && !readOnly_) {
+        editorSiempreAnadido_ = true;
+        MostrarEditorSiempre();
+    }
 }
 
-void TZvoDBGrid::focusOutEvent(QFocusEvent *event) { QTableView::focusOutEvent(event); }
+bool TZvoDBGrid::FocoDentro() const
+{
+    for (QWidget *w = QApplication::focusWidget(); w; w = w->parentWidget())
+        if (w == this)
+            return true;
+    return false;
+}
+
+void TZvoDBGrid::focusOutEvent(QFocusEvent *event)
+{
+    QTableView::focusOutEvent(event);
+    // The focus going into the cell's own editor is still the grid's.
+    if (editorSiempreAnadido_ && !destruyendo_ && !FocoDentro())
+        editorSiempreAnadido_ = false;
+}
+
+void TZvoDBGrid::MostrarEditorSiempre()
+{
+    if (!editorSiempreAnadido_ || !model_ || readOnly_ || cerrando_ || reseteando_ || sincronizando_ ||
+        state() == QAbstractItemView::EditingState || !FocoDentro())
+        return;
+    const QModelIndex cur = currentIndex();
+    if (!cur.isValid() || !(model_->flags(cur) & Qt::ItemIsEditable) ||
+        columns_[static_cast<size_t>(cur.column())].Style == TZvoColumnStyle::CheckBox)
+        return;
+    edit(cur, QAbstractItemView::EditKeyPressed, nullptr);
+}
 
 void TZvoDBGrid::MenuColumna(const QPoint &pos)
 {

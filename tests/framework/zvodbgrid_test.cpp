@@ -445,3 +445,40 @@ TEST_F(ZvoDBGridTest, CopiarAnteriorRepeatsThePreviousRecordsValueButNotWhileIns
     EXPECT_EQ(mensajes.Mensajes, (std::vector<std::string>{"No se puede repetir un dato cuando se está insertando una fila"}));
     t.Cancel();
 }
+
+TEST_F(ZvoDBGridTest, WhileFocusedTheCurrentCellsEditorStaysShown)
+{
+    grid.reset();
+    QWidget ventana;
+    auto *g = new TZvoDBGrid(&ventana);
+    auto *otro = new QLineEdit(&ventana);
+    auto *layout = new QVBoxLayout(&ventana);
+    layout->addWidget(g);
+    layout->addWidget(otro);
+    g->SetDataSource(&ds);
+    ventana.resize(600, 300);
+    ventana.show();
+    ventana.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&ventana));
+    auto celda = [g](int r, int c) { return g->model()->index(r, c); };
+    g->setCurrentIndex(celda(1, 0));
+    g->setFocus();
+    QApplication::processEvents();
+    ASSERT_NE(g->EditorAbierto(), nullptr);
+    EXPECT_EQ(g->EditorAbierto()->geometry(), g->visualRect(celda(1, 0)));
+    // Keys go to the editor; moving on shows the editor on the next cell.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    EXPECT_EQ(t.RecNo(), 3);
+    ASSERT_NE(g->EditorAbierto(), nullptr);
+    EXPECT_EQ(g->EditorAbierto()->geometry(), g->visualRect(celda(2, 0)));
+    QTest::keyClicks(QApplication::focusWidget(), "Nuevo");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
+    EXPECT_EQ(t.RecNo(), 2);
+    t.SetRecNo(3);
+    EXPECT_EQ(t.FieldByName("NOMBRE").AsString(), "Nuevo") << "the typed text replaced the selected one";
+    // Out of the grid no editor is shown.
+    otro->setFocus();
+    QApplication::processEvents();
+    g->setCurrentIndex(celda(4, 0));
+    EXPECT_EQ(g->EditorAbierto(), nullptr);
+}
