@@ -1205,7 +1205,7 @@ void TZvoDBGrid::MenuColumna(const QPoint &pos)
     auto *zds = qobject_cast<TZvoDataSource *>(dataSource_);
     if (zds && column >= 0) {
         TField *f = ColumnField(column);
-        menu.addAction(QStringLiteral("Ordenar por esta columna"), this, [this, zds, f] {
+        menu.addAction(QStringLiteral("Ordenar por esta columna"), this, [zds, f] {
             try {
                 zds->BorrarOrden();
                 zds->AddOrden(f->FieldName(), true);
@@ -1213,7 +1213,7 @@ void TZvoDBGrid::MenuColumna(const QPoint &pos)
                 TZvoFormBase::ManejarExcepcion(e);
             }
         });
-        menu.addAction(QStringLiteral("Orden descendente"), this, [this, zds, f] {
+        menu.addAction(QStringLiteral("Orden descendente"), this, [zds, f] {
             try {
                 zds->BorrarOrden();
                 zds->AddOrden(f->FieldName(), false);

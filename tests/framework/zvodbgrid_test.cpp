@@ -471,6 +471,12 @@ TEST_F(ZvoDBGridTest, WhileFocusedTheCurrentCellsEditorStaysShown)
     EXPECT_EQ(t.RecNo(), 3);
     ASSERT_NE(g->EditorAbierto(), nullptr);
     EXPECT_EQ(g->EditorAbierto()->geometry(), g->visualRect(celda(2, 0)));
+    if (const QByteArray png = qgetenv("ZVO_GRID_CAPTURA_EDITOR"); !png.isEmpty()) {
+        g->FiltrarRapido();
+        g->setFocus();
+        QApplication::processEvents();
+        ventana.grab().save(QString::fromLocal8Bit(png));
+    }
     QTest::keyClicks(QApplication::focusWidget(), "Nuevo");
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
     EXPECT_EQ(t.RecNo(), 2);
