@@ -105,6 +105,7 @@ TPgDnRun GridPgDn(int64_t mode)
     grid.resize(900, 600);
     grid.SetDataSource(&ds);
     grid.show();
+    grid.activateWindow();
     // Painting needs the window on the (offscreen) screen.
     for (int i = 0; i < 200 && !(grid.windowHandle() && grid.windowHandle()->isExposed()); ++i)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
@@ -120,6 +121,8 @@ TPgDnRun GridPgDn(int64_t mode)
     for (;;) {
         QKeyEvent pgdn(QEvent::KeyPress, Qt::Key_PageDown, Qt::NoModifier);
         QApplication::sendEvent(&grid, &pgdn);
+        // What the event loop does between two keys: the closed cell editor goes.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         if (mode == 1)
             grid.viewport()->repaint();
         else if (mode == 0)
@@ -156,6 +159,7 @@ double PlainViewPgDn()
     for (;;) {
         QKeyEvent pgdn(QEvent::KeyPress, Qt::Key_PageDown, Qt::NoModifier);
         QApplication::sendEvent(&view, &pgdn);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         view.viewport()->repaint();
         if (view.currentIndex().row() == model.rowCount() - 1 && !model.canFetchMore())
             break;

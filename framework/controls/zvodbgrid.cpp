@@ -855,7 +855,8 @@ void TZvoDBGrid::AplicarFiltro(int column, const std::string &text)
 
 void TZvoDBGrid::FiltrarRapido()
 {
-    if (cambiandoFiltro_ || !FiltroRapidoPermitido)
+    // The row filters through the form's data source; another source has no filters.
+    if (cambiandoFiltro_ || !FiltroRapidoPermitido || !qobject_cast<TZvoDataSource *>(dataSource_))
         return;
     cambiandoFiltro_ = true;
     header_->SetFiltroVisible(true);
