@@ -324,3 +324,108 @@ TEST_F(CabLinDetTest, ANewLineTakesItsHeadersKeyAndKeepsAKeyItWasGiven)
     EXPECT_EQ(facturas->FieldByName("NRO_HOJA").AsInteger(), 3);
     facturas->Cancel();
 }
+
+namespace {
+
+// A form that declares its own header and lines with handlers of their own.
+class TFormHojasPropias : public TFormCabLinDet {
+public:
+    explicit TFormHojasPropias(QWidget *owner) : TFormCabLinDet(owner)
+    {
+        setObjectName("FormHojasPropias");
+        ListaAlMostrar = false;
+        Cab->SetSelectSQL("select NRO_HOJA, DESCRIPCION from SII_HOJA_CAB order by NRO_HOJA");
+        Lin->SetSelectSQL("select NRO_HOJA, NRO_LINEA, TIPO_REG from SII_FACTURA where NRO_HOJA = :NRO_HOJA order by NRO_LINEA");
+        Lin->SetInsertSQL("insert into SII_FACTURA (NRO_HOJA, NRO_LINEA, TIPO_REG) values (:NRO_HOJA, :NRO_LINEA, :TIPO_REG)");
+        Cab->AfterScroll = [this](TDataSet &) { orden.push_back(std::string("propio") + (TimersSinc().empty() || !TimersSinc()[0]->isActive() ? "" : "+timer")); };
+        Lin->OnInicRegistro = [this](TDataSet &d) {
+            orden.push_back("IR");
+            d.FieldByName("NRO_HOJA").SetAsInteger(2);
+        };
+    }
+    std::vector<std::string> orden;
+};
+
+}  // namespace
+
+TEST_F(CabLinDetTest, DeclaredDatasetsKeepTheirHandlersWhichRunBeforeTheFormsOwn)
+{
+    auto *f = dynamic_cast<TFormHojasPropias *>(AbrirFormulario(main, ClaseForm<TFormHojasPropias>(), 0, ""));
+    ASSERT_NE(f, nullptr);
+    QApplication::processEvents();
+    ASSERT_TRUE(f->Cab->Active());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f->Lin->Active(); }, 3000));
+    f->orden.clear();
+    f->Cab->Next();
+    // Its own handler ran first, the synchronisation after it.
+    ASSERT_EQ(f->orden, std::vector<std::string>{"propio"});
+    EXPECT_TRUE(f->TimersSinc()[0]->isActive());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f->Lin->FieldByName("NRO_HOJA").AsInteger() == 2; }, 3000));
+
+    // A saved "IR" handler takes the place of linking to the master: its value stays.
+    f->Cab->First();
+    f->orden.clear();
+    f->Lin->Insert();
+    f->Lin->FieldByName("NRO_LINEA").SetAsInteger(901);
+    f->Lin->FieldByName("TIPO_REG").SetAsString("V");
+    f->Lin->Post();
+    EXPECT_EQ(f->orden, std::vector<std::string>{"IR"});
+    EXPECT_EQ(f->Lin->FieldByName("NRO_HOJA").AsInteger(), 2);
+    f->IBT()->Rollback();
+}
+
+TEST_F(CabLinDetTest, AStatementThatIsNoSelectRunsAndAsksWhetherToKeepItsChanges)
+{
+    TMensajesDePrueba mensajes;
+    mensajes.Respuestas = {false};
+    TFormCabLinDet *f = Abrir("SQL=update SII_MES set DESCRIPCION = 'x' where CODIGO = '01'");
+    ASSERT_EQ(f->Datasets().size(), 1u);
+    EXPECT_EQ(f->DataSources()[0]->DataSet(), nullptr);  // nothing to show
+    ASSERT_EQ(mensajes.Preguntas.size(), 1u);
+    EXPECT_EQ(mensajes.Preguntas[0], "¡Instrucción ejecutada!\r\n(update SII_MES set DESCRIPCION = 'x' where CODIGO ...)\r\n"
+                                     "¿Quiere guardar los cambios?");
+    QPointer<TFormCabLinDet> vivo(f);
+    QApplication::processEvents();
+    EXPECT_FALSE(vivo.isNull());  // "No" rolled back and left the form open
+
+    mensajes.Respuestas = {true};
+    f = Abrir("SQL=update SII_MES set DESCRIPCION = 'x' where CODIGO = '01'", false);
+    vivo = f;
+    QApplication::processEvents();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(vivo.isNull());  // "Yes" committed and closed it
+    auto tr = std::make_shared<TIBTransaction>(db->Connect());
+    tr->StartTransaction();
+    TIBSQL q(tr);
+    q.SetSQL("select DESCRIPCION from SII_MES where CODIGO = '01'");
+    q.ExecQuery();
+    EXPECT_EQ(q.Fields(0).AsString(), "x");
+    q.Close();
+    tr->Commit();
+    Ejecutar(*db, "update SII_MES set DESCRIPCION = 'Enero' where CODIGO = '01'");
+}
+
+TEST_F(CabLinDetTest, TheStatusBarShowsTheActiveFieldCutAfterEightyCharacters)
+{
+    TFormCabLinDet *f = Abrir("NOMBRE_TABLA=SII_CLAVE_REG_ESP_FAC_VTA");
+    TDataSet *d = Buscar(f, "SII_CLAVE_REG_ESP_FAC_VTA");
+    ASSERT_TRUE(d && d->Active());
+    QWidget *edit = nullptr;
+    for (QWidget *w : f->findChildren<QWidget *>())
+        if (w->property("DataField").toString() == QStringLiteral("DESCRIPCION"))
+            edit = w;
+    ASSERT_NE(edit, nullptr);
+    f->parentWidget()->show();
+    edit->setFocus();
+    QApplication::processEvents();
+    d->Edit();
+    d->FieldByName("DESCRIPCION").SetAsString(std::string(100, 'a'));
+    f->PonerTitulo();
+    const QString texto = f->TextoPanel(0);
+    EXPECT_TRUE(texto.endsWith(QStringLiteral("[...]"))) << texto.toStdString();
+    EXPECT_EQ(texto.size(), 85);
+    d->FieldByName("DESCRIPCION").Clear();
+    f->PonerTitulo();
+    EXPECT_TRUE(f->TextoPanel(0).endsWith(QStringLiteral(": <nulo>"))) << f->TextoPanel(0).toStdString();
+    d->Cancel();
+}
