@@ -31,13 +31,15 @@ TZvoDlgSimpleTextBox::TZvoDlgSimpleTextBox(QWidget *parent) : QDialog(parent, Qt
     textBox_ = new QPlainTextEdit(this);
     textBox_->setObjectName(QStringLiteral("TextBox"));
     textBox_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    textBox_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    textBox_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     lay->addWidget(textBox_);
     textBox_->installEventFilter(this);
     textBox_->viewport()->installEventFilter(this);
     connect(textBox_, &QPlainTextEdit::textChanged, this, [this] { LimitarLongitud(); });
-    // Room for three lines of an ordinary field's text.
+    // Room for four lines of an ordinary field's text.
     const int linea = textBox_->fontMetrics().lineSpacing();
-    resize(qMax(257, textBox_->fontMetrics().averageCharWidth() * 40), qMax(47, linea * 3 + 12));
+    resize(qMax(257, textBox_->fontMetrics().averageCharWidth() * 44), qMax(47, linea * 4 + 16));
 }
 
 void TZvoDlgSimpleTextBox::LimitarLongitud()
