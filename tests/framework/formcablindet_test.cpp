@@ -3,6 +3,7 @@
 #include "base/system/processutils.h"
 #include "database/dataset/zvodatasource.h"
 #include "database/dataset/zvoibdataset.h"
+#include "database/dictionary/dicinterno.h"
 #include "framework/core/dmprincipal.h"
 #include "framework/core/zvodm.h"
 #include "framework/controls/zvodbgrid.h"
@@ -16,6 +17,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QMdiArea>
+#include <QMenu>
 #include <QMdiSubWindow>
 #include <QStackedWidget>
 #include <QTest>
@@ -428,4 +430,51 @@ TEST_F(CabLinDetTest, TheStatusBarShowsTheActiveFieldCutAfterEightyCharacters)
     f->PonerTitulo();
     EXPECT_TRUE(f->TextoPanel(0).endsWith(QStringLiteral(": <nulo>"))) << f->TextoPanel(0).toStdString();
     d->Cancel();
+}
+
+TEST_F(CabLinDetTest, AFilterFieldWithALookupTableGetsAMasterFilterPanelOverTheGrid)
+{
+    TFormCabLinDet *f = Abrir("NOMBRE_TABLA=SII_FACTURA;TIPO_FORM=REJILLA");
+    auto *facturas = qobject_cast<TIBCustomDataSet *>(Buscar(f, "SII_FACTURA"));
+    ASSERT_TRUE(facturas && facturas->Active() && facturas->DicInterno());
+    facturas->DicInterno()->CampoFiltrar = "TIPO_COMUNICACION";
+    TField &campo = facturas->FieldByName("TIPO_COMUNICACION");
+    campo.setProperty("OjearTabla", QVariant::fromValue(std::string("SII_TIPO_COMUNICACION")));
+    campo.setProperty("OjearCampo", QVariant::fromValue(std::string("CODIGO")));
+    auto *grid = f->findChild<TZvoDBGrid *>(QStringLiteral("ZvoDBGrid0"));
+    ASSERT_NE(grid, nullptr);
+    auto *fuente = qobject_cast<TZvoDataSource *>(grid->DataSource());
+    ASSERT_NE(fuente, nullptr);
+
+    f->CrearPanelFiltro(grid);
+    auto *panel = f->findChild<QFrame *>(QStringLiteral("PanelFiltro") + grid->objectName());
+    ASSERT_NE(panel, nullptr);
+    EXPECT_FALSE(panel->isHidden());
+    EXPECT_TRUE(f->Arboldecategorias1->isChecked());  // nothing stored: shown
+    EXPECT_TRUE(f->Opciones1->menuAction()->isVisible());
+    auto *gridFiltro = panel->findChild<TZvoDBGrid *>(QStringLiteral("GridFiltro") + grid->objectName());
+    ASSERT_NE(gridFiltro, nullptr);
+    TDataSet *tabla = gridFiltro->DataSet();
+    ASSERT_TRUE(tabla && tabla->Active());
+    // The panel starts on the current record's code and filters the grid by it.
+    EXPECT_EQ(tabla->FieldByName("CODIGO").AsString(), "A0");
+    EXPECT_EQ(fuente->GetFiltro("TIPO_COMUNICACION"), "=A0");
+
+    // Moving in the panel filters 300 ms later.
+    tabla->Next();
+    EXPECT_EQ(fuente->GetFiltro("TIPO_COMUNICACION"), "=A0");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fuente->GetFiltro("TIPO_COMUNICACION") == "=A1"; }, 3000));
+
+    // Switched off in the options menu: the panel goes at the next building, and the choice is kept.
+    f->Arboldecategorias1->trigger();
+    EXPECT_FALSE(f->Arboldecategorias1->isChecked());
+    f->CrearPanelFiltro(grid);
+    EXPECT_TRUE(panel->isHidden());
+    TFormCabLinDet *otro = Abrir("NOMBRE_TABLA=SII_FACTURA;TIPO_FORM=REJILLA");
+    auto *otraFact = qobject_cast<TIBCustomDataSet *>(Buscar(otro, "SII_FACTURA"));
+    otraFact->DicInterno()->CampoFiltrar = "TIPO_COMUNICACION";
+    otraFact->FieldByName("TIPO_COMUNICACION").setProperty("OjearTabla", QVariant::fromValue(std::string("SII_TIPO_COMUNICACION")));
+    otro->CrearPanelFiltro(otro->findChild<TZvoDBGrid *>(QStringLiteral("ZvoDBGrid0")));
+    EXPECT_FALSE(otro->Arboldecategorias1->isChecked());
+    EXPECT_EQ(otro->findChild<QFrame *>(QStringLiteral("PanelFiltroZvoDBGrid0")), nullptr);
 }
