@@ -8,6 +8,7 @@
 #include "framework/core/zvodm.h"
 #include "framework/controls/zvodbgrid.h"
 #include "framework/forms/zovrautilswin.h"
+#include "framework/forms/zvoformplacement.h"
 #include "mensajesdeprueba.h"
 #include "platform/firebird/ibsql.h"
 #include "platform/firebird/ibtransaction.h"
@@ -16,6 +17,8 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <fstream>
 #include <QMdiArea>
 #include <QMenu>
 #include <QMdiSubWindow>
@@ -477,4 +480,79 @@ TEST_F(CabLinDetTest, AFilterFieldWithALookupTableGetsAMasterFilterPanelOverTheG
     otro->CrearPanelFiltro(otro->findChild<TZvoDBGrid *>(QStringLiteral("ZvoDBGrid0")));
     EXPECT_FALSE(otro->Arboldecategorias1->isChecked());
     EXPECT_EQ(otro->findChild<QFrame *>(QStringLiteral("PanelFiltroZvoDBGrid0")), nullptr);
+}
+
+TEST_F(CabLinDetTest, AVetoedDatasetStaysClosedWithoutControlsUntilItOpens)
+{
+    TFormCabLinDet *f = Abrir("FORM=SII_HOJAS", false);
+    f->ListaAlMostrar = false;
+    bool vetar = true;
+    f->OnAbrirDataset = [&](TDataSet &d, bool &continuar) {
+        if (d.objectName() == QStringLiteral("Facturas"))
+            continuar = !vetar;
+    };
+    TDataSet *facturas = Buscar(f, "Facturas");
+    TDataSet *desglose = Buscar(f, "Desglose");
+    QApplication::processEvents();
+    QTest::qWait(700);
+    EXPECT_FALSE(facturas->Active());
+    EXPECT_FALSE(desglose->Active());  // nothing reopened above it
+    EXPECT_EQ(f->DataSources()[1]->property("Tag").toInt(), -1);
+    vetar = false;
+    Buscar(f, "Hojas")->Next();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return desglose->Active(); }, 3000));
+    EXPECT_TRUE(facturas->Active());
+    EXPECT_EQ(f->DataSources()[1]->property("Tag").toInt(), 0);
+    bool enRejilla = false;
+    for (TZvoDBGrid *g : f->findChildren<TZvoDBGrid *>())
+        enRejilla |= g->DataSource() == f->DataSources()[1];
+    EXPECT_TRUE(enRejilla);
+}
+
+TEST_F(CabLinDetTest, ConfirmingAskesWithTheRecordsTextAndTurnsTheFlag)
+{
+    TMensajesDePrueba mensajes;
+    TFormCabLinDet *f = Abrir("FORM=SII_HOJAS", false);
+    f->ListaAlMostrar = false;
+    QApplication::processEvents();
+    EXPECT_EQ(f->windowTitle().left(20), QStringLiteral("[Ferretería Núñez] "));
+    TDataSet *hojas = Buscar(f, "Hojas");
+    TField &confirmado = hojas->FieldByName("CONFIRMADO");
+    ASSERT_EQ(confirmado.AsString(), "S");
+    confirmado.ReadOnly = true;
+    mensajes.Respuestas = {true, false};
+    f->ConfirmarRegistro("", hojas, "DESCRIPCION");
+    EXPECT_EQ(mensajes.Preguntas.back(), "¿Desconfirmar Noviembre 2026?");
+    EXPECT_EQ(confirmado.AsString(), "N");
+    EXPECT_TRUE(confirmado.ReadOnly);  // read-only again
+    f->ConfirmarRegistro("hoja 1", hojas, "");
+    EXPECT_EQ(mensajes.Preguntas.back(), "¿Confirmar hoja 1?");
+    EXPECT_EQ(confirmado.AsString(), "N");  // answered no
+    EXPECT_EQ(hojas->State(), dsBrowse);
+    f->IBT()->Rollback();
+}
+
+TEST_F(CabLinDetTest, TheGenericFormKeepsItsPlacementPerTableWithTheDetailsHeight)
+{
+    QTemporaryDir dir;
+    const std::string opciones = dir.filePath("usuario.xml").toStdString();
+    {
+        std::ofstream(opciones) << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<CONFIG>\n</CONFIG>\n";
+    }
+    TFormBase::SetArchivoOpciones(opciones);
+    TFormCabLinDet *f = Abrir("FORM=SII_HOJAS", false);
+    f->ListaAlMostrar = false;
+    QApplication::processEvents();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Buscar(f, "Desglose")->Active(); }, 3000));
+    f->close();
+    QApplication::processEvents();
+    TZvoFormPlacement p;
+    EXPECT_TRUE(p.Leer(opciones, "FormCabLinDetSII_HOJAS"));
+    EXPECT_GE(std::stoi(p.Valor("PanelDet.Height", "0")), 10);
+    TFormCabLinDet *g = Abrir("NOMBRE_TABLA=SII_MES", true);
+    g->close();
+    QApplication::processEvents();
+    EXPECT_TRUE(p.Leer(opciones, "FormCabLinDetSII_MES"));
+    EXPECT_EQ(p.Valor("PanelDet.Height"), "");  // no detail shown
+    TFormBase::SetArchivoOpciones("");
 }
