@@ -21,6 +21,7 @@
 #include <fstream>
 #include <QMdiArea>
 #include <QMenu>
+#include <QMenuBar>
 #include <QMdiSubWindow>
 #include <QStackedWidget>
 #include <QTest>
@@ -42,6 +43,12 @@ public:
     {
         setObjectName("FormPrincipalSii");
         auto *lay = new QVBoxLayout(this);
+        auto *barra = new QMenuBar(this);
+        QMenu *ventana = barra->addMenu(QStringLiteral("&Ventana"));
+        ventana->menuAction()->setObjectName("Ventana1");
+        ventana->menuAction()->setProperty("GroupIndex", 4);
+        ventana->addAction(QStringLiteral("Cascada"));
+        lay->setMenuBar(barra);
         area_ = new QMdiArea(this);
         lay->addWidget(area_);
         resize(1000, 700);
@@ -555,4 +562,21 @@ TEST_F(CabLinDetTest, TheGenericFormKeepsItsPlacementPerTableWithTheDetailsHeigh
     EXPECT_TRUE(p.Leer(opciones, "FormCabLinDetSII_MES"));
     EXPECT_EQ(p.Valor("PanelDet.Height"), "");  // no detail shown
     TFormBase::SetArchivoOpciones("");
+}
+
+TEST_F(CabLinDetTest, TheChildsMenuRunsTheMainModulesActionsAndTakesTheMainMenusWindowGroup)
+{
+    int inserciones = 0;
+    QAction *insertar = dmp->AgregarAccion("DBInsertar", Qt::Key_F3);
+    QObject::connect(insertar, &QAction::triggered, [&] { ++inserciones; });
+    TFormCabLinDet *f = Abrir("NOMBRE_TABLA=SII_MES");
+    f->Nuevo1->trigger();
+    EXPECT_EQ(inserciones, 1);
+    f->Borrar2->trigger();  // an action the module does not have: nothing
+    EXPECT_EQ(inserciones, 1);
+    QStringList menus;
+    for (QAction *a : f->ChildMenu->actions())
+        menus << a->text();
+    EXPECT_EQ(menus, (QStringList{QStringLiteral("&Archivo"), QStringLiteral("&Editar"), QStringLiteral("&Registro"),
+                                  QStringLiteral("&Ventana")}));
 }
