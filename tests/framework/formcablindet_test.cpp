@@ -580,3 +580,36 @@ TEST_F(CabLinDetTest, TheChildsMenuRunsTheMainModulesActionsAndTakesTheMainMenus
     EXPECT_EQ(menus, (QStringList{QStringLiteral("&Archivo"), QStringLiteral("&Editar"), QStringLiteral("&Registro"),
                                   QStringLiteral("&Ventana")}));
 }
+
+TEST_F(CabLinDetTest, PrintingHandsTheHeadersPrintStatementWithItsValuesToTheReportForm)
+{
+    struct TPedido {
+        std::string comando;
+        std::vector<TZvoVariant> valores;
+    };
+    std::vector<TPedido> pedidos;
+    TFormCabLinDet::GenFormConsulta = [&](TFormCabLinDet &, const std::string &c, TDicInterno *,
+                                          const std::vector<TZvoVariant> &v) { pedidos.push_back({c, v}); };
+    auto *f = dynamic_cast<TFormHojasPropias *>(AbrirFormulario(main, ClaseForm<TFormHojasPropias>(), 0, ""));
+    QApplication::processEvents();
+    dm->Simulacion = 3;
+    // Changing the print statement closes the dataset: its level opens again.
+    f->Cab->SetPrintSQL("select * from SII_HOJA_CAB where NRO_HOJA = :NRO_HOJA and 3 = :SIM");
+    f->AbrirNivel(0, false);
+    f->ImprimirForm(true);
+    // A procedure's arguments become its own parameters, by position.
+    f->Cab->SetPrintSQL("select * from Z_GET_MENUS(:DESCRIPCION)");
+    f->AbrirNivel(0, false);
+    f->ImprimirForm(false);
+    TFormCabLinDet::GenFormConsulta = nullptr;
+    ASSERT_EQ(pedidos.size(), 2u);
+    EXPECT_EQ(pedidos[0].comando, "SQL=select * from SII_HOJA_CAB where NRO_HOJA = :NRO_HOJA and 3 = :SIM;"
+                                  "COD_FORM_ORIGEN=FORMHOJASPROPIAS;AUTO_IMPRIMIR=S;AUTO_CIERRE=S");
+    ASSERT_EQ(pedidos[0].valores.size(), 2u);
+    EXPECT_EQ(pedidos[0].valores[0].AsInteger(), 1);
+    EXPECT_EQ(pedidos[0].valores[1].AsInteger(), 3);
+    EXPECT_EQ(pedidos[1].comando, "SQL=select * from Z_GET_MENUS(:COD_FORM);COD_FORM_ORIGEN=FORMHOJASPROPIAS;"
+                                  "AUTO_PRELIMINAR=S;AUTO_CIERRE=S");
+    ASSERT_EQ(pedidos[1].valores.size(), 1u);
+    EXPECT_EQ(pedidos[1].valores[0].AsString(), f->Cab->FieldByName("DESCRIPCION").AsString());
+}
