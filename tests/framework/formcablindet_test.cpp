@@ -417,6 +417,29 @@ TEST_F(CabLinDetTest, AStatementThatIsNoSelectRunsAndAsksWhetherToKeepItsChanges
     Ejecutar(*db, "update SII_MES set DESCRIPCION = 'Enero' where CODIGO = '01'");
 }
 
+TEST_F(CabLinDetTest, WithAutoConfirmarTheStatementIsCommittedSilentlyAndTheFormStays)
+{
+    struct TFormConfirma : TFormCabLinDet {
+        explicit TFormConfirma(QWidget *o) : TFormCabLinDet(o) { AutoConfirmar = true; }
+    };
+    TMensajesDePrueba mensajes;
+    QPointer<QWidget> f = AbrirFormulario(main, ClaseForm<TFormConfirma>(), 0,
+                                          "SQL=update SII_MES set DESCRIPCION = 'y' where CODIGO = '02'");
+    QApplication::processEvents();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(f.isNull());
+    EXPECT_TRUE(mensajes.Preguntas.empty());
+    auto tr = std::make_shared<TIBTransaction>(db->Connect());
+    tr->StartTransaction();
+    TIBSQL q(tr);
+    q.SetSQL("select DESCRIPCION from SII_MES where CODIGO = '02'");
+    q.ExecQuery();
+    EXPECT_EQ(q.Fields(0).AsString(), "y");
+    q.Close();
+    tr->Commit();
+    Ejecutar(*db, "update SII_MES set DESCRIPCION = 'Febrero' where CODIGO = '02'");
+}
+
 TEST_F(CabLinDetTest, TheStatusBarShowsTheActiveFieldCutAfterEightyCharacters)
 {
     TFormCabLinDet *f = Abrir("NOMBRE_TABLA=SII_CLAVE_REG_ESP_FAC_VTA");
