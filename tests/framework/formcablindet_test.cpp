@@ -636,3 +636,21 @@ TEST_F(CabLinDetTest, PrintingHandsTheHeadersPrintStatementWithItsValuesToTheRep
     ASSERT_EQ(pedidos[1].valores.size(), 1u);
     EXPECT_EQ(pedidos[1].valores[0].AsString(), f->Cab->FieldByName("DESCRIPCION").AsString());
 }
+
+TEST_F(CabLinDetTest, NothingFollowsInTheListViewAndLeavingItCatchesUp)
+{
+    TFormCabLinDet *f = Abrir("FORM=SII_HOJAS", false);
+    Registrar(f);
+    QApplication::processEvents();
+    ASSERT_TRUE(f->GetModoLista());  // three sheets
+    TDataSet *hojas = Buscar(f, "Hojas");
+    TDataSet *facturas = Buscar(f, "Facturas");
+    QTest::qWait(450);
+    aperturas.clear();
+    hojas->Next();
+    QTest::qWait(450);
+    EXPECT_EQ(Veces("Facturas"), 0);
+    f->MostrarFicha(false);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Veces("Facturas") == 1; }, 3000));
+    EXPECT_EQ(facturas->FieldByName("NRO_HOJA").AsInteger(), hojas->FieldByName("NRO_HOJA").AsInteger());
+}
