@@ -77,7 +77,8 @@ protected:
     void GuardarPropiedades(TZvoFormPlacement &p) override;
     // Runs the main data module's action of that name.
     void EjecutarAccionDM(const char *nombre);
-    // Whether a menu item has a click handler (derived forms connect theirs to triggered).
+    // Whether a menu item has a click handler (derived forms connect theirs to triggered in
+    // their constructors: the items of "Registro" without one are hidden at creation).
     static bool TieneManejador(QAction *item);
 
 private:
