@@ -222,6 +222,21 @@ TFormCabLinDet::~TFormCabLinDet()
     // The grids let go of the sources before these go.
     for (TZvoDBGrid *g : findChildren<TZvoDBGrid *>())
         g->SetDataSource(nullptr);
+    // The datasets outlive this part of the form (the base still posts them): they get their
+    // own handlers back, so none of them calls into a form half gone.
+    for (TDataSet *d : findChildren<TDataSet *>()) {
+        const auto it = std::find_if(eventosGuardados_.begin(), eventosGuardados_.end(),
+                                     [d](const auto &e) { return e->DataSet == d; });
+        const TDSetSavedEvents vacio;
+        const TDSetSavedEvents &e = it == eventosGuardados_.end() ? vacio : **it;
+        d->AfterDelete = e.AfterDelete;
+        d->AfterInsert = e.AfterInsert;
+        d->BeforePost = e.BeforePost;
+        d->AfterScroll = e.AfterScroll;
+        d->AfterOpen = e.AfterOpen;
+        if (auto *z = qobject_cast<TZvoIBDataSet *>(d))
+            z->OnInicRegistro = e.OnInicRegistro;
+    }
 }
 
 void TFormCabLinDet::DoCreate()

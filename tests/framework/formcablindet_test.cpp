@@ -349,6 +349,8 @@ public:
         Cab->SetSelectSQL("select NRO_HOJA, DESCRIPCION from SII_HOJA_CAB order by NRO_HOJA");
         Lin->SetSelectSQL("select NRO_HOJA, NRO_LINEA, TIPO_REG from SII_FACTURA where NRO_HOJA = :NRO_HOJA order by NRO_LINEA");
         Lin->SetInsertSQL("insert into SII_FACTURA (NRO_HOJA, NRO_LINEA, TIPO_REG) values (:NRO_HOJA, :NRO_LINEA, :TIPO_REG)");
+        Cab->SetModifySQL("update SII_HOJA_CAB set DESCRIPCION = :DESCRIPCION where NRO_HOJA = :OLD_NRO_HOJA");
+        Cab->BeforePost = [](TDataSet &) { ++grabaciones; };
         Cab->AfterScroll = [this](TDataSet &) { orden.push_back(std::string("propio") + (TimersSinc().empty() || !TimersSinc()[0]->isActive() ? "" : "+timer")); };
         Lin->OnInicRegistro = [this](TDataSet &d) {
             orden.push_back("IR");
@@ -356,6 +358,7 @@ public:
         };
     }
     std::vector<std::string> orden;
+    static inline int grabaciones = 0;
 };
 
 }  // namespace
@@ -653,4 +656,16 @@ TEST_F(CabLinDetTest, NothingFollowsInTheListViewAndLeavingItCatchesUp)
     f->MostrarFicha(false);
     ASSERT_TRUE(QTest::qWaitFor([&] { return Veces("Facturas") == 1; }, 3000));
     EXPECT_EQ(facturas->FieldByName("NRO_HOJA").AsInteger(), hojas->FieldByName("NRO_HOJA").AsInteger());
+}
+
+TEST_F(CabLinDetTest, AFormFreedWithARecordBeingEditedPostsItThroughTheDatasetsOwnHandlers)
+{
+    auto *f = dynamic_cast<TFormHojasPropias *>(AbrirFormulario(main, ClaseForm<TFormHojasPropias>(), 0, ""));
+    QApplication::processEvents();
+    TFormHojasPropias::grabaciones = 0;
+    f->Cab->Edit();
+    f->Cab->FieldByName("DESCRIPCION").SetAsString("Editada");
+    f->AutoCommit = false;  // nothing of it stays in the demo company
+    delete f->parentWidget();  // the base posts what is being edited, with the dataset's own handler
+    EXPECT_EQ(TFormHojasPropias::grabaciones, 1);
 }
