@@ -1,5 +1,7 @@
 #include "framework/controls/zvodlgsimpletextbox.h"
 
+#include "platform/dataset/field.h"
+
 #include <QApplication>
 #include <QKeyEvent>
 #include <QPlainTextEdit>
@@ -127,4 +129,15 @@ int EditarTextoSimple(int x, int y, std::string &texto, bool soloLectura, int &c
     texto = box.TextBox()->toPlainText().toStdString();
     caret = box.TextBox()->textCursor().position();
     return resultado;
+}
+
+int EditarTextoDeCampo(TField &field, int x, int y, std::string &texto, bool soloLectura, int &caret, int maxLength)
+{
+    struct TRestaurar {
+        TField &f;
+        bool antes;
+        ~TRestaurar() { f.ReadOnly = antes; }
+    } restaurar{field, field.ReadOnly};
+    field.ReadOnly = field.ReadOnly || soloLectura;
+    return EditarTextoSimple(x, y, texto, soloLectura, caret, maxLength);
 }

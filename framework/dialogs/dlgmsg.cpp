@@ -10,7 +10,7 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QStackedLayout>
+#include <QGridLayout>
 
 namespace {
 
@@ -30,8 +30,8 @@ TDlgMsg::TDlgMsg(QWidget *owner) : TDlgBase(owner)
     setWindowTitle(QStringLiteral("Mensaje"));
     for (QFrame *p : {PanelTop, PanelLeft, PanelRight})
         p->hide();
-    auto *pila = new QStackedLayout(PanelCenter);
-    pila->setStackingMode(QStackedLayout::StackAll);
+    // The picture under the text, both over the whole centre inside its border of 10.
+    auto *pila = new QGridLayout(PanelCenter);
     pila->setContentsMargins(10, 10, 10, 10);
     Imagen = new QLabel(PanelCenter);
     Imagen->setObjectName(QStringLiteral("Imagen"));
@@ -53,9 +53,9 @@ TDlgMsg::TDlgMsg(QWidget *owner) : TDlgBase(owner)
     f.setPointSize(12);
     LblMsg->setFont(f);
     SBCenter->setWidget(LblMsg);
-    pila->addWidget(SBCenter);
-    pila->addWidget(Imagen);
-    pila->setCurrentWidget(SBCenter);
+    pila->addWidget(Imagen, 0, 0);
+    pila->addWidget(SBCenter, 0, 0);
+    SBCenter->raise();
 }
 
 TDlgMsg::~TDlgMsg()

@@ -2,7 +2,7 @@
 
 #include <QFrame>
 #include <QLabel>
-#include <QStackedLayout>
+#include <QGridLayout>
 
 TDlgOutput::TDlgOutput(QWidget *owner) : TDlgBase(owner)
 {
@@ -10,8 +10,8 @@ TDlgOutput::TDlgOutput(QWidget *owner) : TDlgBase(owner)
     setWindowTitle(QStringLiteral("DlgOutput"));
     for (QFrame *p : {PanelTop, PanelLeft, PanelRight})
         p->hide();
-    auto *pila = new QStackedLayout(PanelCenter);
-    pila->setStackingMode(QStackedLayout::StackAll);
+    // The picture under the text, both over the whole centre inside its border of 10.
+    auto *pila = new QGridLayout(PanelCenter);
     pila->setContentsMargins(10, 10, 10, 10);
     LblMsg = new QLabel(PanelCenter);
     LblMsg->setObjectName(QStringLiteral("LblMsg"));
@@ -24,7 +24,7 @@ TDlgOutput::TDlgOutput(QWidget *owner) : TDlgBase(owner)
     Imagen = new QLabel(PanelCenter);
     Imagen->setObjectName(QStringLiteral("Imagen"));
     Imagen->setAlignment(Qt::AlignCenter);
-    pila->addWidget(LblMsg);
-    pila->addWidget(Imagen);
-    pila->setCurrentWidget(LblMsg);
+    pila->addWidget(Imagen, 0, 0);
+    pila->addWidget(LblMsg, 0, 0);
+    LblMsg->raise();
 }

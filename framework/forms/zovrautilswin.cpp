@@ -67,8 +67,12 @@ QWidget *Abrir(QWidget *padre, const TZvoClaseForm &clase, int id, const std::st
         const bool mdi = qobject_cast<QMdiSubWindow *>(form->parentWidget()) != nullptr;
         if (!OpenerBloquea(padre) && (!SinBorde(padre) || SinBorde(form)) && !mdi) {
             form->show();
-            if (hijo && padre)
+            if (hijo && padre) {
                 padre->setEnabled(false);
+                // A window owned by the opener would be disabled with it; it is the one
+                // the user answers.
+                form->setEnabled(true);
+            }
         } else if (mdi) {
             form->show();
         }

@@ -71,8 +71,9 @@ TEST(CamposGeneradosTest, FieldsFillAColumnTopDownThenTheNext)
         auto *w = new QLineEdit(&k);
         w->setGeometry(h.Izquierda, h.Arriba, 40, 20);
         lugares.emplace_back(h.Izquierda, h.Arriba, 40, 20);
-        if (i == 9)
+        if (i == 9) {
             EXPECT_EQ(h.Columna, 1);
+        }
     }
     for (int i = 0; i < 9; ++i)
         EXPECT_EQ(lugares[i].topLeft(), QPoint(129, 4 + 24 * i)) << i;

@@ -78,6 +78,15 @@ TEST_F(DataControlTest, AFormOfDataControlsReadsWell)
     EXPECT_EQ(caja->text(), QStringLiteral("Activo"));
     EXPECT_EQ(caja->checkState(), Qt::Checked);
     EXPECT_GE(caja->width(), caja->sizeHint().width());
+    // The memo's button sits beside its text, not over it.
+    Enfocar(memo);
+    ASSERT_TRUE(memo->Button()->isVisible());
+    const QRect texto = memo->viewport()->geometry();
+    EXPECT_LE(texto.right(), memo->Button()->x());
+    EXPECT_TRUE(memo->rect().contains(memo->Button()->geometry()));
+    if (const QByteArray dir = qgetenv("ZVO_GRAB_DIR"); !dir.isEmpty())
+        ventana.grab().save(QString::fromLocal8Bit(dir) + QStringLiteral("/datacontrols-memo.png"));
+    Enfocar(codigo);
     const QPixmap foto = ventana.grab();
     EXPECT_FALSE(foto.isNull());
     if (const QByteArray dir = qgetenv("ZVO_GRAB_DIR"); !dir.isEmpty())

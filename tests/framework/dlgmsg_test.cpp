@@ -1,4 +1,5 @@
 #include "framework/dialogs/dlgmsg.h"
+#include "framework/dialogs/dlgoutput.h"
 
 #include "framework/controls/zvobitbtn.h"
 #include "framework/dialogs/zvomensajes.h"
@@ -193,4 +194,20 @@ TEST(DlgMsgTest, DialogsAsTheUserSeesThem)
                  "</IDFactura></RespuestaLinea>\n";
         MostrarTexto(t);
     });
+}
+
+TEST(DlgMsgTest, ResultFrameShowsItsTextLargeInTheCentre)
+{
+    auto *d = TZvoFormBase::Crear<TDlgOutput>(nullptr);
+    d->LblMsg->setText(QStringLiteral("1.234 filas exportadas"));
+    d->show();
+    QApplication::processEvents();
+    EXPECT_FALSE(d->PanelTop->isVisible());
+    EXPECT_TRUE(d->BtnAceptar->isVisible());
+    const QRect r = d->LblMsg->geometry();
+    EXPECT_GE(r.width(), d->LblMsg->sizeHint().width() / 2);
+    EXPECT_GE(r.height(), d->LblMsg->heightForWidth(r.width()));
+    if (qEnvironmentVariableIsSet("ZVO_FOTOS"))
+        d->grab().save(qEnvironmentVariable("ZVO_FOTOS") + "/output.png");
+    delete d;
 }
