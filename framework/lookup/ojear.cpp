@@ -11,6 +11,7 @@
 #include "database/dataset/zvoibmemofield.h"
 #include "database/dataset/zvoibstringfield.h"
 #include "database/dataset/zvointegerfield.h"
+#include "framework/actions/zvoaccionesgenericas.h"
 #include "framework/controls/zvodbedit.h"
 #include "framework/controls/zvodbgrid.h"
 #include "framework/forms/formbase.h"
@@ -326,3 +327,19 @@ bool Ojear(TFormBase *form, TField *field, bool filtrar, const std::string &semi
         return OjearFecha(form, *field);
     return false;
 }
+
+namespace {
+// The generic actions DBOjear, DBOjearFiltrar and DBLista reach the lookups through their links.
+const bool enlazado = [] {
+    auto &enlaces = TZvoAccionesGenericas::Enlaces();
+    enlaces.Ojear = [](QWidget *form, TField *field, bool filtrar, const std::string &semilla) {
+        auto *f = qobject_cast<TFormBase *>(form);
+        return f && Ojear(f, field, filtrar, semilla);
+    };
+    enlaces.AbrirListaSel = [](QWidget *form) {
+        auto *f = qobject_cast<TFormBase *>(form);
+        return f && AbrirListaSel(f) != nullptr;
+    };
+    return true;
+}();
+}  // namespace

@@ -5,9 +5,11 @@
 #include "database/dataset/zvoibmemofield.h"
 #include "database/dataset/zvoibstringfield.h"
 #include "database/dataset/zvomemorytable.h"
+#include "framework/actions/zvoaccionesgenericas.h"
 #include "framework/controls/zvobitbtn.h"
 #include "framework/controls/zvodbedit.h"
 #include "framework/controls/zvodbgrid.h"
+#include "framework/core/dmprincipal.h"
 #include "framework/lookup/ojear.h"
 #include "mensajesdeprueba.h"
 #include "platform/firebird/ibsql.h"
@@ -420,4 +422,35 @@ TEST_F(ListaOjearTest, FromAModalFormTheListIsModalToo)
     EXPECT_TRUE(listaModal);
     QApplication::processEvents();
     EXPECT_EQ(form->findChild<TFormSelTab *>(), nullptr);
+}
+
+TEST_F(ListaOjearTest, F6OnAnEditLooksUpItsFieldFilteredByTheTypedText)
+{
+    TDMPrincipal dm;
+    new TZvoAccionesGenericas(&dm);
+    form->SetDMPrincipal(&dm);
+    TZvoDataSource fuente;
+    fuente.SetDataSet(&registro);
+    auto *edit = new TZvoDBEdit(form);
+    edit->SetDataSource(&fuente);
+    edit->SetDataField("MES");
+    edit->show();
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form));
+    edit->setFocus();
+    QTest::keyClicks(edit, "1");
+    ASSERT_EQ(registro.State(), dsEdit);
+    EXPECT_TRUE(dm.EjecutarAccion(dm.Accion("DBOjear")));
+    TFormSelTab *lista = Lista();
+    ASSERT_NE(lista, nullptr);
+    Visto().Last();
+    EXPECT_EQ(Visto().RecordCount(), 3);
+    ASSERT_TRUE(Visto().Locate("CODIGO", TZvoVariant("11")));
+    lista->AceptarForm();
+    Cerrar();
+    EXPECT_EQ(F("MES").AsString(), "11");
+    EXPECT_EQ(registro.State(), dsBrowse);
+    registro.Edit();
+    registro.Cancel();
+    delete edit;
 }
