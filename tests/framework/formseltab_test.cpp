@@ -49,7 +49,7 @@ protected:
         run("CREATE TABLE ZONA (ID INTEGER NOT NULL PRIMARY KEY, ID_PADRE INTEGER, NOMBRE VARCHAR(30))");
         run("INSERT INTO Z_DIC_TABLAS (NOMBRE, TREE_VIEW) VALUES ('ZONA', 'ID_PADRE\\NOMBRE')");
         for (const char *fila : {"1, NULL, 'Europa'", "2, 1, 'España'", "3, 2, 'Madrid'", "4, NULL, 'América'",
-                                 "5, 4, 'España'", "6, 5, 'Madrid'"})
+                                 "5, 4, 'España'", "6, 5, 'Madrid'", "7, 8, 'Uno'", "8, 7, 'Dos'"})
             run(std::string("INSERT INTO ZONA VALUES (") + fila + ")");
     }
     static void TearDownTestSuite()
@@ -345,6 +345,13 @@ TEST_F(ListaOjearTest, ATreeNodeIsWrittenAsItsPathFromTheRoot)
     Lista()->AceptarForm();
     Cerrar();
     EXPECT_EQ(F("ZONA").AsString(), "América/España/Madrid");
+
+    // Parents that go round in a circle end the path where it comes back.
+    ASSERT_TRUE(Ojear(form, &F("ZONA"), false, ""));
+    ASSERT_TRUE(Visto().Locate("ID", TZvoVariant(7)));
+    Lista()->AceptarForm();
+    Cerrar();
+    EXPECT_EQ(F("ZONA").AsString(), "Dos/Uno");
 
     // Several nodes: the paths found are marked, and written back joined.
     Prop(F("ZONA"), "OjearMultiSelDelim", ";");
