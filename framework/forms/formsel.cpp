@@ -224,8 +224,9 @@ void TFormSel::TransferirSeleccion()
     TField *destino = campoDestino_;
     if (!destino)
         return;
-    if (TField *f = ds->FindField(StrProp(*destino, "OjearCampo")); f && !StrProp(*destino, "OjearCampo").empty())
-        origen = f;
+    if (const std::string ojearCampo = StrProp(*destino, "OjearCampo"); !ojearCampo.empty())
+        if (TField *f = ds->FindField(ojearCampo))
+            origen = f;
     if (ds->State() == dsEdit || ds->State() == dsInsert)
         ds->Post();
     if (auto ok = OnSeleccionOkDe(*destino)) {
