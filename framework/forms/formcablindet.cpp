@@ -18,9 +18,8 @@
 #include "framework/core/zvocomando.h"
 #include "framework/core/zvodm.h"
 #include "framework/dialogs/zvomensajes.h"
-#include "framework/controls/zvodbedit.h"
+#include "framework/controls/camposgenerados.h"
 #include "framework/controls/zvodbgrid.h"
-#include "framework/controls/zvolabel.h"
 #include "framework/forms/zovrautilswin.h"
 #include "framework/forms/zvoformplacement.h"
 #include "platform/dataset/ibdataset.h"
@@ -67,6 +66,7 @@ QTabWidget *PageControl(QWidget *panel, const char *nombre)
     auto *pc = new QTabWidget(panel);
     pc->setObjectName(QString::fromLatin1(nombre));
     pc->setDocumentMode(true);
+    pc->setProperty(kPropiedadAlign, int(alClient));
     panel->layout()->addWidget(pc);
     return pc;
 }
@@ -101,7 +101,6 @@ std::string Sentencia(TDataSet *d)
 
 }  // namespace
 
-std::function<bool(TDataSource *, QWidget *, bool, int &, int &)> TFormCabLinDet::GeneradorCampos;
 std::function<void(TFormCabLinDet &, const std::string &, TDicInterno *, const std::vector<TZvoVariant> &)>
     TFormCabLinDet::GenFormConsulta;
 
@@ -146,6 +145,9 @@ TFormCabLinDet::TFormCabLinDet(QWidget *owner) : TFormChild(owner)
     PanelDet->hide();
     SplitterDet->hide();
 
+    for (QWidget *w : {static_cast<QWidget *>(PanelLin), static_cast<QWidget *>(PanelDet)})
+        w->setProperty(kPropiedadAlign, int(alClient));
+    PanelCab->setProperty(kPropiedadAlign, int(alTop));
     PCCab = PageControl(PanelCab, "PCCab");
     PCCab->setFocusPolicy(Qt::NoFocus);
     PCCab->tabBar()->setFocusPolicy(Qt::NoFocus);
@@ -442,59 +444,7 @@ bool TFormCabLinDet::CrearCamposDataset(TDataSource *fuente, QWidget *contenedor
 {
     if (!comoRejilla)
         AjustePendiente = true;
-    extraAlto = extraAncho = 0;
-    if (GeneradorCampos)
-        return GeneradorCampos(fuente, contenedor, comoRejilla, extraAncho, extraAlto);
-    QWidget *pagina = contenedor;
-    if (auto *pc = qobject_cast<QTabWidget *>(contenedor))
-        pagina = pc->count() > 0 ? pc->widget(0) : Pagina(pc, "TSGeneral", QStringLiteral("General"), false);
-    if (comoRejilla) {
-        TZvoDBGrid *grid = nullptr;
-        for (QObject *o : pagina->children())
-            if (!grid)
-                grid = Rejilla(o);
-        if (!grid) {
-            grid = CrearRejilla(pagina, QStringLiteral("ZvoDBGrid%1").arg(findChildren<TZvoDBGrid *>().size()));
-            if (pagina->layout())
-                pagina->layout()->addWidget(grid);
-        }
-        grid->SetDataSource(fuente);
-        return true;
-    }
-    // Until the generated input fields are part of the program: one labelled edit per visible
-    // field, top-down in columns of at most 240 pixels.
-    TDataSet *d = fuente ? fuente->DataSet() : nullptr;
-    if (!d || !d->Active())
-        throw EZvoError("Solo se puede crear los campos de introducida desde un dataset abierto "
-                        "(ZovraUtilsWin.CrearCamposFromDataset)");
-    const int alto = pagina->fontMetrics().height() + 10, ancho = 200, etiqueta = 123;
-    int x = etiqueta + 6, y = 4, derecha = 0, abajo = 0;
-    for (int i = 0; i < d->FieldCount(); ++i) {
-        TField *f = d->Fields(i);
-        if (!f->Visible)
-            continue;
-        if (y > 4 && y + alto + 4 > 240) {
-            x += ancho + etiqueta + 14;
-            y = 4;
-        }
-        auto *e = new TZvoDBEdit(pagina);
-        e->setObjectName(QStringLiteral("ZvoDBEdit%1").arg(findChildren<TZvoDBEdit *>().size()));
-        e->SetDataSource(fuente);
-        e->SetDataField(f->FieldName());
-        e->setGeometry(x, y, ancho, alto);
-        auto *l = new TZvoLabel(pagina);
-        l->resize(120, alto);
-        l->SetZvoDBEdit(e);
-        l->SetDBEditCaption("FieldName");
-        e->show();
-        l->show();
-        derecha = std::max(derecha, x + ancho + 6);
-        abajo = std::max(abajo, y + alto + 4);
-        y += alto + 4;
-    }
-    pagina->setMinimumSize(derecha, abajo);
-    extraAncho = std::max(0, derecha - pagina->width());
-    extraAlto = std::max(0, abajo - pagina->height());
+    CrearCamposFromDataset(fuente, contenedor, comoRejilla, 1, 240, extraAncho, extraAlto, false);
     return true;
 }
 
@@ -539,7 +489,7 @@ void TFormCabLinDet::AjustarPaneles()
     if (!PanelCab->isHidden() && linConDatos && !TieneDatos(PanelCab))
         PanelCab->hide();
     if (!PanelCab->isHidden()) {
-        const QSize necesario = PanelCab->sizeHint();
+        const QSize necesario = TamanoNecesario(PanelCab, true);
         TamanoCab[0] = necesario.width();
         TamanoCab[1] = necesario.height();
         if (PanelCab->width() < necesario.width() + 6)

@@ -117,9 +117,6 @@ public:
     virtual TDataSource *GetEditDataSource() const;
     std::string GetTitulo() const override;
 
-    // The builder of the grid, or of the labelled edits, of a dataset built from the command
-    // (the framework's generated input fields once they are part of the program).
-    static std::function<bool(TDataSource *, QWidget *, bool, int &, int &)> GeneradorCampos;
     // The statement a print runs goes to the query and report form through this.
     static std::function<void(TFormCabLinDet &, const std::string &comando, TDicInterno *,
                               const std::vector<TZvoVariant> &)> GenFormConsulta;

@@ -92,7 +92,9 @@ int TFormCabLinDet::AbrirNivel(int nivel, bool aplicarFiltrosComando)
         if (it == datasets_.end())
             continue;
         TZvoDataSource *src = dataSources_[size_t(it - datasets_.begin())];
-        if (src->property("Tag").toInt() != -1 || !src->DataSet())
+        // A dataset kept closed (vetoed) gets its controls when it opens: they are made from
+        // its open fields.
+        if (src->property("Tag").toInt() != -1 || !src->DataSet() || !d->Active())
             continue;
         src->setProperty("Tag", 0);
         const int zona = qobject_cast<TIBCustomDataSet *>(d) ? qobject_cast<TIBCustomDataSet *>(d)->Zone : zonaCAB;

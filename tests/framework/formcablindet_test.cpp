@@ -3,10 +3,12 @@
 #include "base/system/processutils.h"
 #include "database/dataset/zvodatasource.h"
 #include "database/dataset/zvoibdataset.h"
+#include "database/dictionary/dicinterno.h"
 #include "framework/core/dmprincipal.h"
 #include "framework/core/zvodm.h"
 #include "framework/controls/zvodbgrid.h"
 #include "framework/forms/zovrautilswin.h"
+#include "framework/forms/zvoformplacement.h"
 #include "mensajesdeprueba.h"
 #include "platform/firebird/ibsql.h"
 #include "platform/firebird/ibtransaction.h"
@@ -15,7 +17,11 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <fstream>
 #include <QMdiArea>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMdiSubWindow>
 #include <QStackedWidget>
 #include <QTest>
@@ -37,6 +43,12 @@ public:
     {
         setObjectName("FormPrincipalSii");
         auto *lay = new QVBoxLayout(this);
+        auto *barra = new QMenuBar(this);
+        QMenu *ventana = barra->addMenu(QStringLiteral("&Ventana"));
+        ventana->menuAction()->setObjectName("Ventana1");
+        ventana->menuAction()->setProperty("GroupIndex", 4);
+        ventana->addAction(QStringLiteral("Cascada"));
+        lay->setMenuBar(barra);
         area_ = new QMdiArea(this);
         lay->addWidget(area_);
         resize(1000, 700);
@@ -323,4 +335,322 @@ TEST_F(CabLinDetTest, ANewLineTakesItsHeadersKeyAndKeepsAKeyItWasGiven)
     f->EnlazarMaestro(facturas);
     EXPECT_EQ(facturas->FieldByName("NRO_HOJA").AsInteger(), 3);
     facturas->Cancel();
+}
+
+namespace {
+
+// A form that declares its own header and lines with handlers of their own.
+class TFormHojasPropias : public TFormCabLinDet {
+public:
+    explicit TFormHojasPropias(QWidget *owner) : TFormCabLinDet(owner)
+    {
+        setObjectName("FormHojasPropias");
+        ListaAlMostrar = false;
+        Cab->SetSelectSQL("select NRO_HOJA, DESCRIPCION from SII_HOJA_CAB order by NRO_HOJA");
+        Lin->SetSelectSQL("select NRO_HOJA, NRO_LINEA, TIPO_REG from SII_FACTURA where NRO_HOJA = :NRO_HOJA order by NRO_LINEA");
+        Lin->SetInsertSQL("insert into SII_FACTURA (NRO_HOJA, NRO_LINEA, TIPO_REG) values (:NRO_HOJA, :NRO_LINEA, :TIPO_REG)");
+        Cab->AfterScroll = [this](TDataSet &) { orden.push_back(std::string("propio") + (TimersSinc().empty() || !TimersSinc()[0]->isActive() ? "" : "+timer")); };
+        Lin->OnInicRegistro = [this](TDataSet &d) {
+            orden.push_back("IR");
+            d.FieldByName("NRO_HOJA").SetAsInteger(2);
+        };
+    }
+    std::vector<std::string> orden;
+};
+
+}  // namespace
+
+TEST_F(CabLinDetTest, DeclaredDatasetsKeepTheirHandlersWhichRunBeforeTheFormsOwn)
+{
+    auto *f = dynamic_cast<TFormHojasPropias *>(AbrirFormulario(main, ClaseForm<TFormHojasPropias>(), 0, ""));
+    ASSERT_NE(f, nullptr);
+    QApplication::processEvents();
+    ASSERT_TRUE(f->Cab->Active());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f->Lin->Active(); }, 3000));
+    f->orden.clear();
+    f->Cab->Next();
+    // Its own handler ran first, the synchronisation after it.
+    ASSERT_EQ(f->orden, std::vector<std::string>{"propio"});
+    EXPECT_TRUE(f->TimersSinc()[0]->isActive());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f->Lin->FieldByName("NRO_HOJA").AsInteger() == 2; }, 3000));
+
+    // A saved "IR" handler takes the place of linking to the master: its value stays.
+    f->Cab->First();
+    f->orden.clear();
+    f->Lin->Insert();
+    f->Lin->FieldByName("NRO_LINEA").SetAsInteger(901);
+    f->Lin->FieldByName("TIPO_REG").SetAsString("V");
+    f->Lin->Post();
+    EXPECT_EQ(f->orden, std::vector<std::string>{"IR"});
+    EXPECT_EQ(f->Lin->FieldByName("NRO_HOJA").AsInteger(), 2);
+    f->IBT()->Rollback();
+}
+
+TEST_F(CabLinDetTest, AStatementThatIsNoSelectRunsAndAsksWhetherToKeepItsChanges)
+{
+    TMensajesDePrueba mensajes;
+    mensajes.Respuestas = {false};
+    TFormCabLinDet *f = Abrir("SQL=update SII_MES set DESCRIPCION = 'x' where CODIGO = '01'");
+    ASSERT_EQ(f->Datasets().size(), 1u);
+    EXPECT_EQ(f->DataSources()[0]->DataSet(), nullptr);  // nothing to show
+    ASSERT_EQ(mensajes.Preguntas.size(), 1u);
+    EXPECT_EQ(mensajes.Preguntas[0], "¡Instrucción ejecutada!\r\n(update SII_MES set DESCRIPCION = 'x' where CODIGO ...)\r\n"
+                                     "¿Quiere guardar los cambios?");
+    QPointer<TFormCabLinDet> vivo(f);
+    QApplication::processEvents();
+    EXPECT_FALSE(vivo.isNull());  // "No" rolled back and left the form open
+
+    mensajes.Respuestas = {true};
+    f = Abrir("SQL=update SII_MES set DESCRIPCION = 'x' where CODIGO = '01'", false);
+    vivo = f;
+    QApplication::processEvents();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(vivo.isNull());  // "Yes" committed and closed it
+    auto tr = std::make_shared<TIBTransaction>(db->Connect());
+    tr->StartTransaction();
+    TIBSQL q(tr);
+    q.SetSQL("select DESCRIPCION from SII_MES where CODIGO = '01'");
+    q.ExecQuery();
+    EXPECT_EQ(q.Fields(0).AsString(), "x");
+    q.Close();
+    tr->Commit();
+    Ejecutar(*db, "update SII_MES set DESCRIPCION = 'Enero' where CODIGO = '01'");
+}
+
+TEST_F(CabLinDetTest, WithAutoConfirmarTheStatementIsCommittedSilentlyAndTheFormStays)
+{
+    struct TFormConfirma : TFormCabLinDet {
+        explicit TFormConfirma(QWidget *o) : TFormCabLinDet(o) { AutoConfirmar = true; }
+    };
+    TMensajesDePrueba mensajes;
+    QPointer<QWidget> f = AbrirFormulario(main, ClaseForm<TFormConfirma>(), 0,
+                                          "SQL=update SII_MES set DESCRIPCION = 'y' where CODIGO = '02'");
+    QApplication::processEvents();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(f.isNull());
+    EXPECT_TRUE(mensajes.Preguntas.empty());
+    auto tr = std::make_shared<TIBTransaction>(db->Connect());
+    tr->StartTransaction();
+    TIBSQL q(tr);
+    q.SetSQL("select DESCRIPCION from SII_MES where CODIGO = '02'");
+    q.ExecQuery();
+    EXPECT_EQ(q.Fields(0).AsString(), "y");
+    q.Close();
+    tr->Commit();
+    Ejecutar(*db, "update SII_MES set DESCRIPCION = 'Febrero' where CODIGO = '02'");
+}
+
+TEST_F(CabLinDetTest, TheStatusBarShowsTheActiveFieldCutAfterEightyCharacters)
+{
+    TFormCabLinDet *f = Abrir("NOMBRE_TABLA=SII_CLAVE_REG_ESP_FAC_VTA");
+    TDataSet *d = Buscar(f, "SII_CLAVE_REG_ESP_FAC_VTA");
+    ASSERT_TRUE(d && d->Active());
+    QWidget *edit = nullptr;
+    for (QWidget *w : f->findChildren<QWidget *>())
+        if (w->property("DataField").toString() == QStringLiteral("DESCRIPCION"))
+            edit = w;
+    ASSERT_NE(edit, nullptr);
+    f->parentWidget()->show();
+    edit->setFocus();
+    QApplication::processEvents();
+    d->Edit();
+    d->FieldByName("DESCRIPCION").SetAsString(std::string(100, 'a'));
+    f->PonerTitulo();
+    const QString texto = f->TextoPanel(0);
+    EXPECT_TRUE(texto.endsWith(QStringLiteral("[...]"))) << texto.toStdString();
+    EXPECT_EQ(texto.size(), 85);
+    d->FieldByName("DESCRIPCION").Clear();
+    f->PonerTitulo();
+    EXPECT_TRUE(f->TextoPanel(0).endsWith(QStringLiteral(": <nulo>"))) << f->TextoPanel(0).toStdString();
+    d->Cancel();
+}
+
+TEST_F(CabLinDetTest, AFilterFieldWithALookupTableGetsAMasterFilterPanelOverTheGrid)
+{
+    TFormCabLinDet *f = Abrir("NOMBRE_TABLA=SII_FACTURA;TIPO_FORM=REJILLA");
+    auto *facturas = qobject_cast<TIBCustomDataSet *>(Buscar(f, "SII_FACTURA"));
+    ASSERT_TRUE(facturas && facturas->Active() && facturas->DicInterno());
+    facturas->DicInterno()->CampoFiltrar = "TIPO_COMUNICACION";
+    TField &campo = facturas->FieldByName("TIPO_COMUNICACION");
+    campo.setProperty("OjearTabla", QVariant::fromValue(std::string("SII_TIPO_COMUNICACION")));
+    campo.setProperty("OjearCampo", QVariant::fromValue(std::string("CODIGO")));
+    auto *grid = f->findChild<TZvoDBGrid *>(QStringLiteral("ZvoDBGrid0"));
+    ASSERT_NE(grid, nullptr);
+    auto *fuente = qobject_cast<TZvoDataSource *>(grid->DataSource());
+    ASSERT_NE(fuente, nullptr);
+
+    f->CrearPanelFiltro(grid);
+    auto *panel = f->findChild<QFrame *>(QStringLiteral("PanelFiltro") + grid->objectName());
+    ASSERT_NE(panel, nullptr);
+    EXPECT_FALSE(panel->isHidden());
+    EXPECT_TRUE(f->Arboldecategorias1->isChecked());  // nothing stored: shown
+    EXPECT_TRUE(f->Opciones1->menuAction()->isVisible());
+    auto *gridFiltro = panel->findChild<TZvoDBGrid *>(QStringLiteral("GridFiltro") + grid->objectName());
+    ASSERT_NE(gridFiltro, nullptr);
+    TDataSet *tabla = gridFiltro->DataSet();
+    ASSERT_TRUE(tabla && tabla->Active());
+    // The panel starts on the current record's code and filters the grid by it.
+    EXPECT_EQ(tabla->FieldByName("CODIGO").AsString(), "A0");
+    EXPECT_EQ(fuente->GetFiltro("TIPO_COMUNICACION"), "=A0");
+
+    // Moving in the panel filters 300 ms later.
+    tabla->Next();
+    EXPECT_EQ(fuente->GetFiltro("TIPO_COMUNICACION"), "=A0");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fuente->GetFiltro("TIPO_COMUNICACION") == "=A1"; }, 3000));
+
+    // Switched off in the options menu: the panel goes at the next building, and the choice is kept.
+    f->Arboldecategorias1->trigger();
+    EXPECT_FALSE(f->Arboldecategorias1->isChecked());
+    f->CrearPanelFiltro(grid);
+    EXPECT_TRUE(panel->isHidden());
+    TFormCabLinDet *otro = Abrir("NOMBRE_TABLA=SII_FACTURA;TIPO_FORM=REJILLA");
+    auto *otraFact = qobject_cast<TIBCustomDataSet *>(Buscar(otro, "SII_FACTURA"));
+    otraFact->DicInterno()->CampoFiltrar = "TIPO_COMUNICACION";
+    otraFact->FieldByName("TIPO_COMUNICACION").setProperty("OjearTabla", QVariant::fromValue(std::string("SII_TIPO_COMUNICACION")));
+    otro->CrearPanelFiltro(otro->findChild<TZvoDBGrid *>(QStringLiteral("ZvoDBGrid0")));
+    EXPECT_FALSE(otro->Arboldecategorias1->isChecked());
+    EXPECT_EQ(otro->findChild<QFrame *>(QStringLiteral("PanelFiltroZvoDBGrid0")), nullptr);
+}
+
+TEST_F(CabLinDetTest, AVetoedDatasetStaysClosedWithoutControlsUntilItOpens)
+{
+    TFormCabLinDet *f = Abrir("FORM=SII_HOJAS", false);
+    f->ListaAlMostrar = false;
+    bool vetar = true;
+    f->OnAbrirDataset = [&](TDataSet &d, bool &continuar) {
+        if (d.objectName() == QStringLiteral("Facturas"))
+            continuar = !vetar;
+    };
+    TDataSet *facturas = Buscar(f, "Facturas");
+    TDataSet *desglose = Buscar(f, "Desglose");
+    QApplication::processEvents();
+    QTest::qWait(700);
+    EXPECT_FALSE(facturas->Active());
+    EXPECT_FALSE(desglose->Active());  // nothing reopened above it
+    EXPECT_EQ(f->DataSources()[1]->property("Tag").toInt(), -1);
+    vetar = false;
+    Buscar(f, "Hojas")->Next();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return desglose->Active(); }, 3000));
+    EXPECT_TRUE(facturas->Active());
+    EXPECT_EQ(f->DataSources()[1]->property("Tag").toInt(), 0);
+    bool enRejilla = false;
+    for (TZvoDBGrid *g : f->findChildren<TZvoDBGrid *>())
+        enRejilla |= g->DataSource() == f->DataSources()[1];
+    EXPECT_TRUE(enRejilla);
+}
+
+TEST_F(CabLinDetTest, ConfirmingAskesWithTheRecordsTextAndTurnsTheFlag)
+{
+    TMensajesDePrueba mensajes;
+    TFormCabLinDet *f = Abrir("FORM=SII_HOJAS", false);
+    f->ListaAlMostrar = false;
+    QApplication::processEvents();
+    EXPECT_EQ(f->windowTitle().left(20), QStringLiteral("[Ferretería Núñez] "));
+    TDataSet *hojas = Buscar(f, "Hojas");
+    TField &confirmado = hojas->FieldByName("CONFIRMADO");
+    ASSERT_EQ(confirmado.AsString(), "S");
+    confirmado.ReadOnly = true;
+    mensajes.Respuestas = {true, false};
+    f->ConfirmarRegistro("", hojas, "DESCRIPCION");
+    EXPECT_EQ(mensajes.Preguntas.back(), "¿Desconfirmar Noviembre 2026?");
+    EXPECT_EQ(confirmado.AsString(), "N");
+    EXPECT_TRUE(confirmado.ReadOnly);  // read-only again
+    f->ConfirmarRegistro("hoja 1", hojas, "");
+    EXPECT_EQ(mensajes.Preguntas.back(), "¿Confirmar hoja 1?");
+    EXPECT_EQ(confirmado.AsString(), "N");  // answered no
+    EXPECT_EQ(hojas->State(), dsBrowse);
+    f->IBT()->Rollback();
+}
+
+TEST_F(CabLinDetTest, TheGenericFormKeepsItsPlacementPerTableWithTheDetailsHeight)
+{
+    QTemporaryDir dir;
+    const std::string opciones = dir.filePath("usuario.xml").toStdString();
+    {
+        std::ofstream(opciones) << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<CONFIG>\n</CONFIG>\n";
+    }
+    TFormBase::SetArchivoOpciones(opciones);
+    TFormCabLinDet *f = Abrir("FORM=SII_HOJAS", false);
+    f->ListaAlMostrar = false;
+    QApplication::processEvents();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Buscar(f, "Desglose")->Active(); }, 3000));
+    f->close();
+    QApplication::processEvents();
+    TZvoFormPlacement p;
+    EXPECT_TRUE(p.Leer(opciones, "FormCabLinDetSII_HOJAS"));
+    EXPECT_GE(std::stoi(p.Valor("PanelDet.Height", "0")), 10);
+    TFormCabLinDet *g = Abrir("NOMBRE_TABLA=SII_MES", true);
+    g->close();
+    QApplication::processEvents();
+    EXPECT_TRUE(p.Leer(opciones, "FormCabLinDetSII_MES"));
+    EXPECT_EQ(p.Valor("PanelDet.Height"), "");  // no detail shown
+    TFormBase::SetArchivoOpciones("");
+}
+
+TEST_F(CabLinDetTest, TheChildsMenuRunsTheMainModulesActionsAndTakesTheMainMenusWindowGroup)
+{
+    int inserciones = 0;
+    QAction *insertar = dmp->AgregarAccion("DBInsertar", Qt::Key_F3);
+    QObject::connect(insertar, &QAction::triggered, [&] { ++inserciones; });
+    TFormCabLinDet *f = Abrir("NOMBRE_TABLA=SII_MES");
+    f->Nuevo1->trigger();
+    EXPECT_EQ(inserciones, 1);
+    f->Borrar2->trigger();  // an action the module does not have: nothing
+    EXPECT_EQ(inserciones, 1);
+    QStringList menus;
+    for (QAction *a : f->ChildMenu->actions())
+        menus << a->text();
+    EXPECT_EQ(menus, (QStringList{QStringLiteral("&Archivo"), QStringLiteral("&Editar"), QStringLiteral("&Registro"),
+                                  QStringLiteral("&Ventana")}));
+}
+
+TEST_F(CabLinDetTest, PrintingHandsTheHeadersPrintStatementWithItsValuesToTheReportForm)
+{
+    struct TPedido {
+        std::string comando;
+        std::vector<TZvoVariant> valores;
+    };
+    std::vector<TPedido> pedidos;
+    TFormCabLinDet::GenFormConsulta = [&](TFormCabLinDet &, const std::string &c, TDicInterno *,
+                                          const std::vector<TZvoVariant> &v) { pedidos.push_back({c, v}); };
+    auto *f = dynamic_cast<TFormHojasPropias *>(AbrirFormulario(main, ClaseForm<TFormHojasPropias>(), 0, ""));
+    QApplication::processEvents();
+    dm->Simulacion = 3;
+    // Changing the print statement closes the dataset: its level opens again.
+    f->Cab->SetPrintSQL("select * from SII_HOJA_CAB where NRO_HOJA = :NRO_HOJA and 3 = :SIM");
+    f->AbrirNivel(0, false);
+    f->ImprimirForm(true);
+    // A procedure's arguments become its own parameters, by position.
+    f->Cab->SetPrintSQL("select * from Z_GET_MENUS(:DESCRIPCION)");
+    f->AbrirNivel(0, false);
+    f->ImprimirForm(false);
+    TFormCabLinDet::GenFormConsulta = nullptr;
+    ASSERT_EQ(pedidos.size(), 2u);
+    EXPECT_EQ(pedidos[0].comando, "SQL=select * from SII_HOJA_CAB where NRO_HOJA = :NRO_HOJA and 3 = :SIM;"
+                                  "COD_FORM_ORIGEN=FORMHOJASPROPIAS;AUTO_IMPRIMIR=S;AUTO_CIERRE=S");
+    ASSERT_EQ(pedidos[0].valores.size(), 2u);
+    EXPECT_EQ(pedidos[0].valores[0].AsInteger(), 1);
+    EXPECT_EQ(pedidos[0].valores[1].AsInteger(), 3);
+    EXPECT_EQ(pedidos[1].comando, "SQL=select * from Z_GET_MENUS(:COD_FORM);COD_FORM_ORIGEN=FORMHOJASPROPIAS;"
+                                  "AUTO_PRELIMINAR=S;AUTO_CIERRE=S");
+    ASSERT_EQ(pedidos[1].valores.size(), 1u);
+    EXPECT_EQ(pedidos[1].valores[0].AsString(), f->Cab->FieldByName("DESCRIPCION").AsString());
+}
+
+TEST_F(CabLinDetTest, NothingFollowsInTheListViewAndLeavingItCatchesUp)
+{
+    TFormCabLinDet *f = Abrir("FORM=SII_HOJAS", false);
+    Registrar(f);
+    QApplication::processEvents();
+    ASSERT_TRUE(f->GetModoLista());  // three sheets
+    TDataSet *hojas = Buscar(f, "Hojas");
+    TDataSet *facturas = Buscar(f, "Facturas");
+    QTest::qWait(450);
+    aperturas.clear();
+    hojas->Next();
+    QTest::qWait(450);
+    EXPECT_EQ(Veces("Facturas"), 0);
+    f->MostrarFicha(false);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Veces("Facturas") == 1; }, 3000));
+    EXPECT_EQ(facturas->FieldByName("NRO_HOJA").AsInteger(), hojas->FieldByName("NRO_HOJA").AsInteger());
 }
