@@ -120,6 +120,7 @@ TEST_F(ListaOjearTest, TheChosenRecordIsCopiedBackIntoTheFieldAndPosted)
     EXPECT_EQ(QApplication::activeModalWidget(), lista);  // the opener waits for the list
     EXPECT_EQ(lista->CampoDestino(), &F("MES"));
     EXPECT_EQ(lista->GridSel->CampoRel(), &F("MES"));
+    EXPECT_EQ(lista->GetTitulo(), "SII_MES");  // a table's list is named after it
     ASSERT_TRUE(Visto().Locate("CODIGO", TZvoVariant("03")));
     lista->BtnAceptar->click();
     Cerrar();
@@ -317,12 +318,14 @@ TEST_F(ListaOjearTest, AnIntegerFieldLooksUpAQueryAskingForItsParameters)
     TField &id = F("ID");
     Prop(id, "OjearTabla", "SII_MES");
     Prop(id, "OjearCampo", "N");
+    Prop(id, "OjearTitulo", "Meses desde");
     Prop(id, "OjearSQL",
          "select cast(CODIGO as integer) as N, DESCRIPCION from SII_MES where CODIGO >= :DESDE order by CODIGO");
     TParametroDePrueba parametro;
     parametro.Respuesta = "06";
     ASSERT_TRUE(Ojear(form, &id, false, ""));
     EXPECT_EQ(parametro.Preguntado, (std::vector<std::string>{"Introduzca parámetro|DESDE"}));
+    EXPECT_EQ(Lista()->GetTitulo(), "Meses desde");
     Visto().Last();
     EXPECT_EQ(Visto().RecordCount(), 7);
     ASSERT_TRUE(Visto().Locate("N", TZvoVariant(8)));
