@@ -10,12 +10,14 @@
 #include "framework/controls/zvodbedit.h"
 #include "framework/controls/zvodbgrid.h"
 #include "framework/core/dmprincipal.h"
+#include "framework/forms/zovrautilswin.h"
 #include "framework/lookup/ojear.h"
 #include "mensajesdeprueba.h"
 #include "platform/firebird/ibsql.h"
 #include "platform/firebird/ibtransaction.h"
 #include "support/testdb.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QPushButton>
 #include <QTest>
@@ -154,14 +156,31 @@ TEST_F(ListaOjearTest, ASeedFiltersTheListAndTheNextPlainLookupDropsThatFilter)
     Cerrar();
 }
 
-TEST_F(ListaOjearTest, AsAFilterTheListStandsOnTheDescriptionColumn)
+TEST_F(ListaOjearTest, AsAFilterTheListStandsOnTheDescriptionColumnAndAsksForTheFilter)
 {
     ASSERT_TRUE(Ojear(form, &F("MES"), true, ""));
     TFormSelTab *lista = Lista();
     ASSERT_NE(lista->GridSel->SelectedField(), nullptr);
     EXPECT_EQ(lista->GridSel->SelectedField()->FieldName(), "DESCRIPCION");
-    EXPECT_TRUE(lista->GridSel->hasFocus() || !QApplication::activeWindow());
     EXPECT_FALSE(lista->ColumnaPendiente);
+    lista->BtnCancelar->click();
+    Cerrar();
+
+    // The main module's filter action runs on the list's grid, on that column.
+    ASSERT_TRUE(Ojear(form, &F("MES"), false, ""));
+    lista = Lista();
+    TDMPrincipal dm;
+    TField *filtrado = nullptr;
+    QObject::connect(dm.AgregarAccion("DBFiltrar"), &QAction::triggered,
+                     [&] { filtrado = GetCampoDeControl(lista->GridSel->hasFocus() ? lista->GridSel : nullptr); });
+    lista->SetDMPrincipal(&dm);
+    lista->activateWindow();
+    QApplication::setActiveWindow(lista);
+    lista->GridSel->SetSelectedIndex(0);
+    lista->PosicionarColumna(true);
+    ASSERT_NE(filtrado, nullptr);
+    EXPECT_EQ(filtrado->FieldName(), "DESCRIPCION");
+    lista->SetDMPrincipal(nullptr);
     lista->BtnCancelar->click();
     Cerrar();
 }
