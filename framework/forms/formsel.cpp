@@ -66,6 +66,15 @@ TFormSel::TFormSel(QWidget *owner) : TFormChild(owner)
 
 TFormSel::~TFormSel()
 {
+    // The grid outlives this part of the window (it goes with the widgets): nothing of it
+    // may call back into a half-destroyed form.
+    if (TZvoDBGrid *g = GridSeleccion) {
+        g->removeEventFilter(this);
+        g->viewport()->removeEventFilter(this);
+        if (g->model())
+            disconnect(g->model(), nullptr, this, nullptr);
+    }
+    multiple_ = false;
     // The owner posts the target's record once this window is gone.
     if (TField *f = campoPendiente_.data())
         if (auto *owner = qobject_cast<TZvoFormBase *>(parentWidget()))
