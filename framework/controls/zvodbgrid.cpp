@@ -15,6 +15,7 @@
 #include "framework/controls/zvobuttontextcelldelegate.h"
 #include "framework/controls/zvocheckboxcelldelegate.h"
 #include "framework/controls/zvodatecelldelegate.h"
+#include "framework/controls/zvodlgsimpletextbox.h"
 #include "framework/controls/zvogridheader.h"
 #include "framework/controls/zvopicklistcelldelegate.h"
 #include "framework/controls/zvostringcelldelegate.h"
@@ -91,11 +92,17 @@ public:
 
 protected:
     void ActiveChanged() override { grid_->EnlaceActivo(); }
-    void DataSetChanged() override { grid_->SincronizarFila(); }
+    void DataSetChanged() override
+    {
+        grid_->SincronizarFila();
+        grid_->SincronizarFiltro();
+    }
     void DataSetScrolled(int) override { grid_->SincronizarFila(); }
     void LayoutChanged() override { grid_->EnlaceActivo(); }
     void RecordChanged(TField *) override {}
     void UpdateData() override { grid_->CerrarEditor(); }
+    // The dataset is about to leave the record: the open editor writes into it first.
+    void CheckBrowseMode() override { grid_->CerrarEditor(); }
 
 private:
     TZvoDBGrid *grid_;
@@ -108,6 +115,11 @@ TZvoDBGrid::TZvoDBGrid(QWidget *parent) : QTableView(parent), link_(std::make_un
     connect(header_, &TZvoGridHeader::FiltroCambiado, this,
             [this](int column, const QString &text) { AplicarFiltro(column, text.toStdString()); });
     connect(header_, &QWidget::customContextMenuRequested, this, &TZvoDBGrid::MenuColumna);
+    header_->Pista = [this](int column) {
+        return column >= 0 && column < static_cast<int>(columns_.size())
+                   ? QString::fromStdString(columns_[static_cast<size_t>(column)].TitleHint)
+                   : QString();
+    };
     setSelectionBehavior(QAbstractItemView::SelectItems);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::AnyKeyPressed | QAbstractItemView::DoubleClicked |
@@ -138,6 +150,7 @@ TZvoDBGrid::TZvoDBGrid(QWidget *parent) : QTableView(parent), link_(std::make_un
 
 TZvoDBGrid::~TZvoDBGrid()
 {
+    destruyendo_ = true;
     link_->SetDataSource(nullptr);
     setModel(nullptr);
     // The delegates are QObject children too: release them from the smart pointers first.
@@ -175,6 +188,8 @@ void TZvoDBGrid::RecrearModelo()
     setModel(model_.get());
     // After the view's own reset, which forgets the current cell.
     if (model_) {
+        // Meanwhile the view has no current cell, and picks one the dataset must not follow.
+        connect(model_.get(), &QAbstractItemModel::modelAboutToBeReset, this, [this] { reseteando_ = true; });
         connect(model_.get(), &QAbstractItemModel::modelReset, this, &TZvoDBGrid::DespuesDeReset);
         connect(model_.get(), &TDataSetModel::editFailed, this,
                 [](const QString &m) { MostrarMensaje(m.toStdString()); });
@@ -184,6 +199,8 @@ void TZvoDBGrid::RecrearModelo()
 
 void TZvoDBGrid::EnlaceActivo()
 {
+    if (destruyendo_)
+        return;
     RecrearModelo();
     if (link_->Active()) {
         ConfigurarColumnas();
@@ -193,6 +210,7 @@ void TZvoDBGrid::EnlaceActivo()
 
 void TZvoDBGrid::DespuesDeReset()
 {
+    reseteando_ = false;
     const size_t n = static_cast<size_t>(model_ ? model_->columnCount() : 0);
     if (columns_.size() != n)
         columns_.assign(n, TZvoGridColumn{});
@@ -258,7 +276,12 @@ void TZvoDBGrid::AplicarAnchos()
         if (c.Width < 0) {
             // Wide enough for the title and the field's width in characters, within reason.
             TField *f = ColumnField(i);
-            const int chars = f ? std::clamp(f->DisplayWidth(), 4, 40) : 10;
+            int chars = f ? std::clamp(f->DisplayWidth(), 4, 40) : 10;
+            // A date needs its ten characters, a date-time with its time nineteen.
+            if (f && f->DataType() == ftDate)
+                chars = std::min(chars, 10);
+            else if (f && f->DataType() == ftDateTime)
+                chars = std::min(chars, 19);
             const int titulo = f ? fm.horizontalAdvance(QString::fromStdString(f->DisplayLabel())) + 16 : 0;
             c.Width = std::max(fm.horizontalAdvance(QLatin1Char('0')) * chars + 12, titulo);
         }
@@ -334,9 +357,14 @@ void TZvoDBGrid::ConfigurarColumnas()
         throw;
     }
     columnasListas_ = true;
+    // An editor opened before the columns changed kind is made again.
+    const bool editor = editor_ != nullptr;
+    CerrarEditor();
     AplicarAnchos();
     AplicarDelegados();
     SincronizarFiltro();
+    if (editor)
+        MostrarEditorSiempre();
 }
 
 int TZvoDBGrid::CacheRow(int viewRow) const
@@ -406,6 +434,7 @@ void TZvoDBGrid::SincronizarFila()
     sincronizando_ = true;
     setCurrentIndex(model_->index(row, col));
     sincronizando_ = false;
+    MostrarEditorSiempre();
 }
 
 void TZvoDBGrid::MoverDataSet(int viewRow)
@@ -453,7 +482,7 @@ int TZvoDBGrid::UltimaColumnaVisible() const
 void TZvoDBGrid::currentChanged(const QModelIndex &current, const QModelIndex &previous)
 {
     QTableView::currentChanged(current, previous);
-    if (sincronizando_ || !model_)
+    if (sincronizando_ || reseteando_ || !model_)
         return;
     try {
         TDataSet *ds = DataSet();
@@ -483,6 +512,7 @@ void TZvoDBGrid::currentChanged(const QModelIndex &current, const QModelIndex &p
         TZvoFormBase::ManejarExcepcion(e);
         SincronizarFila();
     }
+    MostrarEditorSiempre();
 }
 
 std::string TZvoDBGrid::TextoCelda(const QModelIndex &index) const
@@ -509,11 +539,11 @@ bool TZvoDBGrid::EscribirCelda(const QModelIndex &index, const std::string &text
     if (!f || !ds || !ds->Active())
         return false;
     try {
+        // Opening and leaving an editor without typing changes nothing (and moves nothing).
+        if (!EstaEditando() && TextoCelda(index) == text)
+            return true;
         if (CacheRow(index.row()) != (ds->State() == dsInsert ? -1 : ds->CurrentRow()))
             MoverDataSet(index.row());
-        // Opening and leaving an editor without typing changes nothing.
-        if (!EstaEditando() && f->Text() == text)
-            return true;
         if (currentIndex() != index)
             setCurrentIndex(index);
         if (!PuedeEditar())
@@ -528,12 +558,20 @@ bool TZvoDBGrid::EscribirCelda(const QModelIndex &index, const std::string &text
 
 void TZvoDBGrid::CerrarEditor()
 {
+    // An editor the view let go of (a reset) is hidden on its way out.
+    if (editor_ && editor_->isHidden())
+        editor_ = nullptr;
     if (!editor_)
         return;
-    QWidget *e = editor_;
+    QPointer<QWidget> e = editor_;
     editor_ = nullptr;
+    const bool antes = cerrando_;
+    cerrando_ = true;
     commitData(e);
-    closeEditor(e, QAbstractItemDelegate::NoHint);
+    // Writing may have shown the rows again, and the view let go of the editor on the way.
+    if (e && !e->isHidden())
+        closeEditor(e, QAbstractItemDelegate::NoHint);
+    cerrando_ = antes;
 }
 
 bool TZvoDBGrid::edit(const QModelIndex &index, EditTrigger trigger, QEvent *event)
@@ -547,6 +585,13 @@ bool TZvoDBGrid::edit(const QModelIndex &index, EditTrigger trigger, QEvent *eve
             return false;
     }
     return QTableView::edit(index, trigger, event);
+}
+
+void TZvoDBGrid::closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint)
+{
+    if (editor == editor_)
+        editor_ = nullptr;
+    QTableView::closeEditor(editor, hint);
 }
 
 void TZvoDBGrid::PostCampo(TField *field)
@@ -791,20 +836,27 @@ void TZvoDBGrid::AplicarFiltro(int column, const std::string &text)
     auto *zds = qobject_cast<TZvoDataSource *>(dataSource_);
     if (!f || !zds)
         return;
+    // The dataset reopens on the way: the row is not taken for cleared meanwhile.
+    cambiandoFiltro_ = true;
     try {
         zds->AddFiltro(f->FieldName(), Trim(text), true);
-        filtroAplicado_ = zds->Filtros.Count() > 0;
     } catch (const std::exception &e) {
         header_->PonerTextoFiltro(column, "");
+        cambiandoFiltro_ = false;
         filtroAplicado_ = zds->Filtros.Count() > 0;
         TZvoFormBase::ManejarExcepcion(e);
+        SincronizarFiltro();
+        return;
     }
+    cambiandoFiltro_ = false;
+    filtroAplicado_ = zds->Filtros.Count() > 0;
     SincronizarFiltro();
 }
 
 void TZvoDBGrid::FiltrarRapido()
 {
-    if (cambiandoFiltro_ || !FiltroRapidoPermitido)
+    // The row filters through the form's data source; another source has no filters.
+    if (cambiandoFiltro_ || !FiltroRapidoPermitido || !qobject_cast<TZvoDataSource *>(dataSource_))
         return;
     cambiandoFiltro_ = true;
     header_->SetFiltroVisible(true);
@@ -853,7 +905,53 @@ void TZvoDBGrid::SincronizarFiltro()
 
 void TZvoDBGrid::EditarTextoCampo()
 {
-    // The text pop-up arrives with the memo controls.
+    TField *f = SelectedField();
+    if (!f || !(f->DataType() == ftString || f->DataType() == ftMemo))
+        return;
+    // A read-only grid shows the text read-only; the field gets its own flag back afterwards.
+    const bool soloLecturaAntes = f->ReadOnly;
+    if (readOnly_)
+        f->ReadOnly = true;
+    try {
+        const QModelIndex cur = currentIndex();
+        QPoint pos = mapToGlobal(QPoint(0, 0));
+        if (cur.isValid())
+            pos += visualRect(cur).topLeft() + viewport()->pos();
+        auto *linea = qobject_cast<QLineEdit *>(editor_.data());
+        if (!linea && editor_)
+            linea = editor_->findChild<QLineEdit *>();
+        std::string texto;
+        int caret = 0, maximo = 0;
+        if (f->DataType() == ftString) {
+            if (linea && state() == QAbstractItemView::EditingState) {
+                texto = linea->text().toStdString();
+                caret = linea->cursorPosition();
+            } else {
+                texto = f->Text();
+            }
+            maximo = f->Size;
+        } else {
+            texto = f->Text();
+        }
+        const std::string antes = texto;
+        const int r = EditarTextoSimple(pos.x(), pos.y(), texto, readOnly_, caret, maximo);
+        if (r == 1 && texto != antes && !readOnly_) {
+            if (!EstaEditando() && !link_->Edit())
+                throw EZvoError("No se puede modificar " + f->DisplayLabel());
+            if (f->DataType() == ftString && linea && editor_) {
+                linea->setText(QString::fromStdString(texto));
+                linea->setCursorPosition(caret);
+            }
+            if (texto.empty())
+                f->Clear();
+            else
+                f->SetText(texto);
+        }
+    } catch (...) {
+        f->ReadOnly = soloLecturaAntes;
+        throw;
+    }
+    f->ReadOnly = soloLecturaAntes;
 }
 
 QColor TZvoDBGrid::ColorFila(int viewRow) const
@@ -909,11 +1007,26 @@ QModelIndex TZvoDBGrid::moveCursor(CursorAction cursorAction, Qt::KeyboardModifi
     return c < ColumnCount() ? model_->index(r.row(), c) : r;
 }
 
-void TZvoDBGrid::TeclaDesdeEditor(QKeyEvent *event)
+void TZvoDBGrid::TeclaDesdeEditor(QWidget *editor, QKeyEvent *event, bool revertir)
 {
-    editor_ = nullptr;
+    // The editor is back once the key has been handled, on whatever cell it leads to.
+    const bool siempre = editorSiempreAnadido_;
+    editorSiempreAnadido_ = false;
+    QPointer<QWidget> e = editor;
+    if (editor == editor_)
+        editor_ = nullptr;
+    const bool antes = cerrando_;
+    cerrando_ = true;
+    if (!revertir)
+        commitData(e);
+    // A post shows the rows again: the view may have let go of the editor already.
+    if (e && !e->isHidden())
+        closeEditor(e, revertir ? QAbstractItemDelegate::RevertModelCache : QAbstractItemDelegate::NoHint);
+    cerrando_ = antes;
     setFocus();
     keyPressEvent(event);
+    editorSiempreAnadido_ = siempre && FocoDentro();
+    MostrarEditorSiempre();
 }
 
 bool TZvoDBGrid::ManejarTecla(QKeyEvent *event)
@@ -999,6 +1112,20 @@ bool TZvoDBGrid::ManejarTecla(QKeyEvent *event)
 
 void TZvoDBGrid::keyPressEvent(QKeyEvent *event)
 {
+    // Typing meant for the open cell editor (the key dispatcher may hand it to the grid) goes
+    // there; any other key first closes the editor, which writes its text.
+    if (editor_ && !editor_->isHidden() && state() == QAbstractItemView::EditingState) {
+        const QString text = event->text();
+        const bool ctrlAlt = event->modifiers() & (Qt::ControlModifier | Qt::AltModifier);
+        const int k = event->key();
+        if (!ctrlAlt && ((text.size() == 1 && text[0].unicode() > 31) || k == Qt::Key_Backspace ||
+                         k == Qt::Key_Left || k == Qt::Key_Right)) {
+            QWidget *destino = editor_->focusProxy() ? editor_->focusProxy() : editor_.data();
+            QCoreApplication::sendEvent(destino, event);
+            return;
+        }
+        CerrarEditor();
+    }
     try {
         if (ManejarTecla(event))
             return;
@@ -1038,9 +1165,39 @@ void TZvoDBGrid::focusInEvent(QFocusEvent *event)
     if (soloLecturaPrincipal_ && !readOnly_)
         SetReadOnly(true);
     QTableView::focusInEvent(event);
+    if (AlwaysShowEditor && !readOnly_) {
+        editorSiempreAnadido_ = true;
+        MostrarEditorSiempre();
+    }
 }
 
-void TZvoDBGrid::focusOutEvent(QFocusEvent *event) { QTableView::focusOutEvent(event); }
+bool TZvoDBGrid::FocoDentro() const
+{
+    for (QWidget *w = QApplication::focusWidget(); w; w = w->parentWidget())
+        if (w == this)
+            return true;
+    return false;
+}
+
+void TZvoDBGrid::focusOutEvent(QFocusEvent *event)
+{
+    QTableView::focusOutEvent(event);
+    // The focus going into the cell's own editor is still the grid's.
+    if (editorSiempreAnadido_ && !destruyendo_ && !FocoDentro())
+        editorSiempreAnadido_ = false;
+}
+
+void TZvoDBGrid::MostrarEditorSiempre()
+{
+    if (!editorSiempreAnadido_ || !model_ || readOnly_ || cerrando_ || reseteando_ || sincronizando_ ||
+        state() == QAbstractItemView::EditingState || !FocoDentro())
+        return;
+    const QModelIndex cur = currentIndex();
+    if (!cur.isValid() || !(model_->flags(cur) & Qt::ItemIsEditable) ||
+        columns_[static_cast<size_t>(cur.column())].Style == TZvoColumnStyle::CheckBox)
+        return;
+    edit(cur, QAbstractItemView::EditKeyPressed, nullptr);
+}
 
 void TZvoDBGrid::MenuColumna(const QPoint &pos)
 {
@@ -1049,7 +1206,7 @@ void TZvoDBGrid::MenuColumna(const QPoint &pos)
     auto *zds = qobject_cast<TZvoDataSource *>(dataSource_);
     if (zds && column >= 0) {
         TField *f = ColumnField(column);
-        menu.addAction(QStringLiteral("Ordenar por esta columna"), this, [this, zds, f] {
+        menu.addAction(QStringLiteral("Ordenar por esta columna"), this, [zds, f] {
             try {
                 zds->BorrarOrden();
                 zds->AddOrden(f->FieldName(), true);
@@ -1057,7 +1214,7 @@ void TZvoDBGrid::MenuColumna(const QPoint &pos)
                 TZvoFormBase::ManejarExcepcion(e);
             }
         });
-        menu.addAction(QStringLiteral("Orden descendente"), this, [this, zds, f] {
+        menu.addAction(QStringLiteral("Orden descendente"), this, [zds, f] {
             try {
                 zds->BorrarOrden();
                 zds->AddOrden(f->FieldName(), false);
