@@ -172,7 +172,7 @@ TEST_F(ListaOjearTest, AsAFilterTheListStandsOnTheDescriptionColumnAndAsksForThe
     TDMPrincipal dm;
     TField *filtrado = nullptr;
     QObject::connect(dm.AgregarAccion("DBFiltrar"), &QAction::triggered,
-                     [&] { filtrado = GetCampoDeControl(lista->GridSel->hasFocus() ? lista->GridSel : nullptr); });
+                     [&] { filtrado = GetCampoDeControl(GetControlActivo(lista)); });
     lista->SetDMPrincipal(&dm);
     lista->activateWindow();
     QApplication::setActiveWindow(lista);
