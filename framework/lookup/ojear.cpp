@@ -14,16 +14,16 @@
 #include "framework/actions/zvoaccionesgenericas.h"
 #include "framework/controls/zvodbedit.h"
 #include "framework/controls/zvodbgrid.h"
+#include "framework/dialogs/zvomensajes.h"
 #include "framework/forms/formbase.h"
 #include "framework/forms/formseltab.h"
 #include "framework/forms/zovrautilswin.h"
-#include "framework/dialogs/zvomensajes.h"
 #include "framework/lookup/zvoselectores.h"
-#include "platform/dataset/ibcustomdataset.h"
-#include "platform/firebird/ibxsqlvar.h"
 #include "platform/dataset/dataset.h"
 #include "platform/dataset/datetimefield.h"
+#include "platform/dataset/ibcustomdataset.h"
 #include "platform/dataset/memofield.h"
+#include "platform/firebird/ibxsqlvar.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -62,10 +62,6 @@ void PonerEnEdicion(TDataSet &dataSet)
     if (dataSet.State() != dsEdit && dataSet.State() != dsInsert)
         dataSet.Edit();
 }
-
-}  // namespace
-
-namespace {
 
 // The value of a lookup select's parameter that neither the record nor the program gives.
 void PedirParametro(QWidget *owner, TIBXSQLVAR &param)
