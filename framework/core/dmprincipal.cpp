@@ -10,8 +10,8 @@
 #include "framework/core/zvodm.h"
 #include "framework/forms/formbase.h"
 #include "framework/forms/zovrautilswin.h"
-#include "platform/dataset/datasource.h"
 #include "framework/lookup/ojear.h"
+#include "platform/dataset/datasource.h"
 
 #include <QAction>
 #include <QApplication>

@@ -66,6 +66,15 @@ TFormSel::TFormSel(QWidget *owner) : TFormChild(owner)
 
 TFormSel::~TFormSel()
 {
+    // The grid outlives this part of the window (it goes with the widgets): nothing of it
+    // may call back into a half-destroyed form.
+    if (TZvoDBGrid *g = GridSeleccion) {
+        g->removeEventFilter(this);
+        g->viewport()->removeEventFilter(this);
+        if (g->model())
+            disconnect(g->model(), nullptr, this, nullptr);
+    }
+    multiple_ = false;
     // The owner posts the target's record once this window is gone.
     if (TField *f = campoPendiente_.data())
         if (auto *owner = qobject_cast<TZvoFormBase *>(parentWidget()))
@@ -224,8 +233,9 @@ void TFormSel::TransferirSeleccion()
     TField *destino = campoDestino_;
     if (!destino)
         return;
-    if (TField *f = ds->FindField(StrProp(*destino, "OjearCampo")); f && !StrProp(*destino, "OjearCampo").empty())
-        origen = f;
+    if (const std::string ojearCampo = StrProp(*destino, "OjearCampo"); !ojearCampo.empty())
+        if (TField *f = ds->FindField(ojearCampo))
+            origen = f;
     if (ds->State() == dsEdit || ds->State() == dsInsert)
         ds->Post();
     if (auto ok = OnSeleccionOkDe(*destino)) {

@@ -73,6 +73,9 @@ void TFormSelTab::CrearComponentes(TDataSource *dataSource)
 
 TFormSelTab::~TFormSelTab()
 {
+    // The data source is not ours and stays: the grid lets it go while it is still whole
+    // (its model, freed with it, would otherwise report a reset to a grid being destroyed).
+    GridSel->SetDataSource(nullptr);
     if (TDataSource *s = dataSourceInit_.data(); s && enganchado_) {
         s->OnStateChange = stateChangeGuardado_;
         if (TDataSet *d = dataSetVisto_.data())

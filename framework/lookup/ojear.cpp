@@ -11,18 +11,19 @@
 #include "database/dataset/zvoibmemofield.h"
 #include "database/dataset/zvoibstringfield.h"
 #include "database/dataset/zvointegerfield.h"
+#include "framework/actions/zvoaccionesgenericas.h"
 #include "framework/controls/zvodbedit.h"
 #include "framework/controls/zvodbgrid.h"
+#include "framework/dialogs/zvomensajes.h"
 #include "framework/forms/formbase.h"
 #include "framework/forms/formseltab.h"
 #include "framework/forms/zovrautilswin.h"
-#include "framework/dialogs/zvomensajes.h"
 #include "framework/lookup/zvoselectores.h"
-#include "platform/dataset/ibcustomdataset.h"
-#include "platform/firebird/ibxsqlvar.h"
 #include "platform/dataset/dataset.h"
 #include "platform/dataset/datetimefield.h"
+#include "platform/dataset/ibcustomdataset.h"
 #include "platform/dataset/memofield.h"
+#include "platform/firebird/ibxsqlvar.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -61,10 +62,6 @@ void PonerEnEdicion(TDataSet &dataSet)
     if (dataSet.State() != dsEdit && dataSet.State() != dsInsert)
         dataSet.Edit();
 }
-
-}  // namespace
-
-namespace {
 
 // The value of a lookup select's parameter that neither the record nor the program gives.
 void PedirParametro(QWidget *owner, TIBXSQLVAR &param)
@@ -326,3 +323,19 @@ bool Ojear(TFormBase *form, TField *field, bool filtrar, const std::string &semi
         return OjearFecha(form, *field);
     return false;
 }
+
+namespace {
+// The generic actions DBOjear, DBOjearFiltrar and DBLista reach the lookups through their links.
+const bool enlazado = [] {
+    auto &enlaces = TZvoAccionesGenericas::Enlaces();
+    enlaces.Ojear = [](QWidget *form, TField *field, bool filtrar, const std::string &semilla) {
+        auto *f = qobject_cast<TFormBase *>(form);
+        return f && Ojear(f, field, filtrar, semilla);
+    };
+    enlaces.AbrirListaSel = [](QWidget *form) {
+        auto *f = qobject_cast<TFormBase *>(form);
+        return f && AbrirListaSel(f) != nullptr;
+    };
+    return true;
+}();
+}  // namespace

@@ -1,5 +1,6 @@
 #include "framework/lookup/zvocalendariopopup.h"
 
+#include <QAbstractItemView>
 #include <QCalendarWidget>
 #include <QEventLoop>
 #include <QKeyEvent>
@@ -55,6 +56,12 @@ bool TZvoCalendarioPopup::Ejecutar(QWidget *control, QDate &fecha)
     QScreen *pantalla = nullptr;
     if (control) {
         zona = QRect(control->mapToGlobal(QPoint(0, 0)), control->size());
+        // In a grid the day drops under the cell being looked up, not the whole grid.
+        if (auto *vista = qobject_cast<QAbstractItemView *>(control); vista && vista->currentIndex().isValid()) {
+            const QRect celda = vista->visualRect(vista->currentIndex());
+            if (!celda.isEmpty())
+                zona = QRect(vista->viewport()->mapToGlobal(celda.topLeft()), celda.size());
+        }
         pantalla = control->screen();
     }
     if (!pantalla)

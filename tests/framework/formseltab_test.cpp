@@ -5,15 +5,19 @@
 #include "database/dataset/zvoibmemofield.h"
 #include "database/dataset/zvoibstringfield.h"
 #include "database/dataset/zvomemorytable.h"
+#include "framework/actions/zvoaccionesgenericas.h"
 #include "framework/controls/zvobitbtn.h"
 #include "framework/controls/zvodbedit.h"
 #include "framework/controls/zvodbgrid.h"
+#include "framework/core/dmprincipal.h"
+#include "framework/forms/zovrautilswin.h"
 #include "framework/lookup/ojear.h"
 #include "mensajesdeprueba.h"
 #include "platform/firebird/ibsql.h"
 #include "platform/firebird/ibtransaction.h"
 #include "support/testdb.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QPushButton>
 #include <QTest>
@@ -47,7 +51,7 @@ protected:
         run("CREATE TABLE ZONA (ID INTEGER NOT NULL PRIMARY KEY, ID_PADRE INTEGER, NOMBRE VARCHAR(30))");
         run("INSERT INTO Z_DIC_TABLAS (NOMBRE, TREE_VIEW) VALUES ('ZONA', 'ID_PADRE\\NOMBRE')");
         for (const char *fila : {"1, NULL, 'Europa'", "2, 1, 'España'", "3, 2, 'Madrid'", "4, NULL, 'América'",
-                                 "5, 4, 'España'", "6, 5, 'Madrid'"})
+                                 "5, 4, 'España'", "6, 5, 'Madrid'", "7, 8, 'Uno'", "8, 7, 'Dos'"})
             run(std::string("INSERT INTO ZONA VALUES (") + fila + ")");
     }
     static void TearDownTestSuite()
@@ -118,6 +122,7 @@ TEST_F(ListaOjearTest, TheChosenRecordIsCopiedBackIntoTheFieldAndPosted)
     EXPECT_EQ(QApplication::activeModalWidget(), lista);  // the opener waits for the list
     EXPECT_EQ(lista->CampoDestino(), &F("MES"));
     EXPECT_EQ(lista->GridSel->CampoRel(), &F("MES"));
+    EXPECT_EQ(lista->GetTitulo(), "SII_MES");  // a table's list is named after it
     ASSERT_TRUE(Visto().Locate("CODIGO", TZvoVariant("03")));
     lista->BtnAceptar->click();
     Cerrar();
@@ -151,14 +156,31 @@ TEST_F(ListaOjearTest, ASeedFiltersTheListAndTheNextPlainLookupDropsThatFilter)
     Cerrar();
 }
 
-TEST_F(ListaOjearTest, AsAFilterTheListStandsOnTheDescriptionColumn)
+TEST_F(ListaOjearTest, AsAFilterTheListStandsOnTheDescriptionColumnAndAsksForTheFilter)
 {
     ASSERT_TRUE(Ojear(form, &F("MES"), true, ""));
     TFormSelTab *lista = Lista();
     ASSERT_NE(lista->GridSel->SelectedField(), nullptr);
     EXPECT_EQ(lista->GridSel->SelectedField()->FieldName(), "DESCRIPCION");
-    EXPECT_TRUE(lista->GridSel->hasFocus() || !QApplication::activeWindow());
     EXPECT_FALSE(lista->ColumnaPendiente);
+    lista->BtnCancelar->click();
+    Cerrar();
+
+    // The main module's filter action runs on the list's grid, on that column.
+    ASSERT_TRUE(Ojear(form, &F("MES"), false, ""));
+    lista = Lista();
+    TDMPrincipal dm;
+    TField *filtrado = nullptr;
+    QObject::connect(dm.AgregarAccion("DBFiltrar"), &QAction::triggered,
+                     [&] { filtrado = GetCampoDeControl(GetControlActivo(lista)); });
+    lista->SetDMPrincipal(&dm);
+    lista->activateWindow();
+    QApplication::setActiveWindow(lista);
+    lista->GridSel->SetSelectedIndex(0);
+    lista->PosicionarColumna(true);
+    ASSERT_NE(filtrado, nullptr);
+    EXPECT_EQ(filtrado->FieldName(), "DESCRIPCION");
+    lista->SetDMPrincipal(nullptr);
     lista->BtnCancelar->click();
     Cerrar();
 }
@@ -315,12 +337,14 @@ TEST_F(ListaOjearTest, AnIntegerFieldLooksUpAQueryAskingForItsParameters)
     TField &id = F("ID");
     Prop(id, "OjearTabla", "SII_MES");
     Prop(id, "OjearCampo", "N");
+    Prop(id, "OjearTitulo", "Meses desde");
     Prop(id, "OjearSQL",
          "select cast(CODIGO as integer) as N, DESCRIPCION from SII_MES where CODIGO >= :DESDE order by CODIGO");
     TParametroDePrueba parametro;
     parametro.Respuesta = "06";
     ASSERT_TRUE(Ojear(form, &id, false, ""));
     EXPECT_EQ(parametro.Preguntado, (std::vector<std::string>{"Introduzca parámetro|DESDE"}));
+    EXPECT_EQ(Lista()->GetTitulo(), "Meses desde");
     Visto().Last();
     EXPECT_EQ(Visto().RecordCount(), 7);
     ASSERT_TRUE(Visto().Locate("N", TZvoVariant(8)));
@@ -343,6 +367,13 @@ TEST_F(ListaOjearTest, ATreeNodeIsWrittenAsItsPathFromTheRoot)
     Lista()->AceptarForm();
     Cerrar();
     EXPECT_EQ(F("ZONA").AsString(), "América/España/Madrid");
+
+    // Parents that go round in a circle end the path where it comes back.
+    ASSERT_TRUE(Ojear(form, &F("ZONA"), false, ""));
+    ASSERT_TRUE(Visto().Locate("ID", TZvoVariant(7)));
+    Lista()->AceptarForm();
+    Cerrar();
+    EXPECT_EQ(F("ZONA").AsString(), "Dos/Uno");
 
     // Several nodes: the paths found are marked, and written back joined.
     Prop(F("ZONA"), "OjearMultiSelDelim", ";");
@@ -420,4 +451,35 @@ TEST_F(ListaOjearTest, FromAModalFormTheListIsModalToo)
     EXPECT_TRUE(listaModal);
     QApplication::processEvents();
     EXPECT_EQ(form->findChild<TFormSelTab *>(), nullptr);
+}
+
+TEST_F(ListaOjearTest, F6OnAnEditLooksUpItsFieldFilteredByTheTypedText)
+{
+    TDMPrincipal dm;
+    new TZvoAccionesGenericas(&dm);
+    form->SetDMPrincipal(&dm);
+    TZvoDataSource fuente;
+    fuente.SetDataSet(&registro);
+    auto *edit = new TZvoDBEdit(form);
+    edit->SetDataSource(&fuente);
+    edit->SetDataField("MES");
+    edit->show();
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form));
+    edit->setFocus();
+    QTest::keyClicks(edit, "1");
+    ASSERT_EQ(registro.State(), dsEdit);
+    EXPECT_TRUE(dm.EjecutarAccion(dm.Accion("DBOjear")));
+    TFormSelTab *lista = Lista();
+    ASSERT_NE(lista, nullptr);
+    Visto().Last();
+    EXPECT_EQ(Visto().RecordCount(), 3);
+    ASSERT_TRUE(Visto().Locate("CODIGO", TZvoVariant("11")));
+    lista->AceptarForm();
+    Cerrar();
+    EXPECT_EQ(F("MES").AsString(), "11");
+    EXPECT_EQ(registro.State(), dsBrowse);
+    registro.Edit();
+    registro.Cancel();
+    delete edit;
 }

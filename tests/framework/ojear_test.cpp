@@ -17,6 +17,8 @@
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QStandardItemModel>
+#include <QTableView>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -298,6 +300,27 @@ TEST(CalendarioPopup, EnterChoosesTheDayAndEscapeGivesUp)
     QDate otra(2020, 1, 1);
     EXPECT_FALSE(popup.Ejecutar(control, otra));
     EXPECT_EQ(otra, QDate(2020, 1, 1));
+}
+
+TEST(CalendarioPopup, InAGridItDropsUnderTheCurrentCell)
+{
+    QStandardItemModel modelo(20, 3);
+    QTableView vista;
+    vista.setModel(&modelo);
+    vista.resize(400, 400);
+    vista.show();
+    vista.setCurrentIndex(modelo.index(5, 1));
+    TZvoCalendarioPopup popup(&vista);
+    QPoint bajoCelda;
+    QTimer::singleShot(0, [&] {
+        const QRect celda = vista.visualRect(vista.currentIndex());
+        bajoCelda = vista.viewport()->mapToGlobal(QPoint(celda.left(), celda.bottom() + 1));
+        QTest::keyClick(&popup, Qt::Key_Escape);
+    });
+    QDate fecha(2024, 1, 1);
+    EXPECT_FALSE(popup.Ejecutar(&vista, fecha));
+    // Under the cell (the platform may add its popup margin), far above the grid's bottom.
+    EXPECT_LE((popup.pos() - bajoCelda).manhattanLength(), 6) << popup.pos().y() << " " << bajoCelda.y();
 }
 
 TEST(DlgSeleccionarFecha, StartsAtTheDateAndAcceptsTheChoice)
