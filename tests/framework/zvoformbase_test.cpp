@@ -46,6 +46,8 @@ public:
                 throw EZvoError("post rechazado");
         };
     }
+    // The base posts pending edits as it goes; by then this part is gone.
+    ~TFormPrueba() override { Datos->BeforePost = nullptr; }
     void Editar(const std::string &valor)
     {
         Datos->Append();
