@@ -125,6 +125,13 @@ std::string CaptionCampo(TFieldDataLink &link)
     return link.Field() ? link.Field()->DisplayLabel() : link.FieldName();
 }
 
+void FijarCaptionCampo(TStringList &captions, TFieldDataLink &link)
+{
+    const std::string caption = CaptionCampo(link);
+    if (captions.Values("FieldName") != caption)
+        captions.SetValues("FieldName", caption);
+}
+
 bool CambiarPagina(QWidget *control, bool siguiente)
 {
     QWidget *p = control ? control->parentWidget() : nullptr;
@@ -157,6 +164,29 @@ void MoverRegistro(TDataSet &ds, bool siguiente)
         ds.Prior();
 }
 
+bool TeclaPagina(QWidget *control, TFieldDataLink &link, bool siguiente, bool ctrl)
+{
+    if (ctrl) {
+        CambiarPagina(control, siguiente);
+        return false;
+    }
+    TDataSet *ds = link.DataSet();
+    if (!ds || !link.Active())
+        return false;
+    if (link.Modified())
+        link.UpdateRecord();
+    MoverRegistro(*ds, siguiente);
+    return true;
+}
+
+bool CancelarEdicion(TDataSet *ds)
+{
+    if (!ds || (ds->State() != dsEdit && ds->State() != dsInsert))
+        return false;
+    ds->Cancel();
+    return true;
+}
+
 bool CampoModificable(const TField *field) { return field && field->FieldKind == fkData; }
 
 QChar SeparadorDecimal(const TField *field)
@@ -186,6 +216,24 @@ bool ProtegerCampoNoNulo(TField *field)
     const TDataSet *ds = field ? field->DataSet() : nullptr;
     return ds && (PropiedadBool(ds, "ProtegerNoNulo") || PropiedadBool(ds, "PProtegerNoNulo")) && !field->IsNull() &&
            !IsPrimaryKeyField(field);
+}
+
+bool LongitudDelCampo(const TField *field, int maxLength)
+{
+    return field && maxLength > 0 && maxLength == field->Size && field->DataType() == ftString;
+}
+
+void ColocarEnColumna(QWidget *control, int columna)
+{
+    if (columna >= 0)
+        control->move(129 + 137 * columna, control->y());
+}
+
+void AplicarAnchoEstandar(QWidget *control, int ancho)
+{
+    static const int anchos[] = {60, 90, 240, 23, 120};
+    if (ancho >= 1 && ancho <= 5)
+        control->resize(anchos[ancho - 1], control->height());
 }
 
 void MostrarEnScrollArea(QWidget *control)

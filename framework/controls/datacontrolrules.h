@@ -43,12 +43,19 @@ void PostCampoDeControl(QWidget *control, TFieldDataLink &link, bool delayPostDe
 void NormalizarDesc(TStringList &captions);
 void CaptionsDelDiccionario(TStringList &captions, TFieldDataLink &link);
 std::string CaptionCampo(TFieldDataLink &link);
+void FijarCaptionCampo(TStringList &captions, TFieldDataLink &link);
 
 // PgUp/PgDn: Ctrl on a control whose parent's parent is a page control changes the page;
 // otherwise the dataset's OnAnterior/OnSiguiente when it has one, else the previous/next
 // record. False when nothing could be done.
 bool CambiarPagina(QWidget *control, bool siguiente);
 void MoverRegistro(TDataSet &ds, bool siguiente);
+// PgUp/PgDn on a data control: the page with Ctrl, else the link's edit goes into the record
+// and the record moves. True when the record moved (the control then selects its text).
+bool TeclaPagina(QWidget *control, TFieldDataLink &link, bool siguiente, bool ctrl);
+
+// Cancels the dataset's edit or insert; false when it was not editing.
+bool CancelarEdicion(TDataSet *ds);
 
 // Whether the user may change the field (not calculated) and whether it takes the character
 // (numbers only digits, sign, exponent and their decimal separator).
@@ -56,6 +63,14 @@ bool CampoModificable(const TField *field);
 bool CampoAceptaCaracter(const TField *field, QChar c);
 // The decimal separator users type into a number field ('.' none for integers).
 QChar SeparadorDecimal(const TField *field);
+
+// A maximum length the control took from its string field, which a new field replaces.
+bool LongitudDelCampo(const TField *field, int maxLength);
+
+// Design-time placement of a data control: its column (129 + 137 px each) and its standard
+// width (1 to 5).
+void ColocarEnColumna(QWidget *control, int columna);
+void AplicarAnchoEstandar(QWidget *control, int ancho);
 
 // Scrolls the control into view when it sits in a scroll area.
 void MostrarEnScrollArea(QWidget *control);

@@ -182,8 +182,7 @@ void TZvoDBCheckBox::nextCheckState()
         }
     } catch (const std::exception &error) {
         sinDataChange_ = false;
-        if (TDataSet *ds = link_.DataSet(); ds && (ds->State() == dsEdit || ds->State() == dsInsert))
-            ds->Cancel();
+        CancelarEdicion(link_.DataSet());
         MostrarEstado(EstadoDelCampo());
         TZvoFormBase::ManejarExcepcion(error);
         return;

@@ -4,10 +4,8 @@
 #include "database/dictionary/dicinterno.h"
 #include "framework/controls/datacontrolrules.h"
 #include "framework/controls/zvodlgsimpletextbox.h"
-#include "framework/controls/zvolabel.h"
 #include "framework/forms/zovrautilswin.h"
 #include "framework/forms/zvoformbase.h"
-#include "framework/forms/zvoformmessages.h"
 #include "platform/dataset/datasource.h"
 #include "platform/dataset/field.h"
 #include "platform/dataset/memofield.h"
@@ -41,12 +39,6 @@ TZvoDBEdit::TZvoDBEdit(QWidget *parent) : QLineEdit(parent)
         ActualizarColor();
     };
     link_.OnEditingChange = [] {};
-    button_ = new QToolButton(this);
-    button_->setText(QStringLiteral("..."));
-    button_->setCursor(Qt::ArrowCursor);
-    button_->setFocusPolicy(Qt::NoFocus);
-    button_->hide();
-    connect(button_, &QToolButton::clicked, this, [this] { BotonClick(); });
     labelCaptions_.OnChange = [this] { RefrescarEtiquetas(); };
     // A change the keys did not announce (the context menu, a drop): the record goes into
     // edit with the new text kept, or the field's value comes back.
@@ -71,9 +63,7 @@ TZvoDBEdit::TZvoDBEdit(QWidget *parent) : QLineEdit(parent)
 
 TZvoDBEdit::~TZvoDBEdit()
 {
-    // The labels are unbound, so none keeps pointing at a control that is gone.
-    for (TZvoLabel *l : labels_.Labels())
-        l->SetZvoDBEdit(nullptr);
+    labels_.Desligar();
     link_.OnDataChange = nullptr;
     link_.OnUpdateData = nullptr;
     link_.OnActiveChange = nullptr;
@@ -89,7 +79,7 @@ void TZvoDBEdit::SetDataSource(TDataSource *source) { link_.SetDataSource(source
 
 void TZvoDBEdit::SetDataField(const std::string &name)
 {
-    if (auto *f = link_.Field(); f && maxLength() > 0 && maxLength() == f->Size && f->DataType() == ftString)
+    if (LongitudDelCampo(link_.Field(), maxLength()))
         setMaxLength(32767);
     link_.SetFieldName(name);
     TDataSet *ds = link_.DataSet();
@@ -118,24 +108,21 @@ void TZvoDBEdit::SetDirectInput(bool value)
 
 void TZvoDBEdit::AplicarSoloLectura()
 {
-    setReadOnly(soloLecturaPedido_ || !directInput_ || protegido_ || (dentro_ && soloLecturaPorMain_));
+    setReadOnly(soloLecturaPedido_ || !directInput_ || protegido_ || (dentro_ && boton_.SoloLecturaPorPrincipal()));
 }
 
 void TZvoDBEdit::SetColumna(int value)
 {
     columna_ = value;
-    if (Disenando && value >= 0)
-        move(129 + 137 * value, y());
+    if (Disenando)
+        ColocarEnColumna(this, value);
 }
 
 void TZvoDBEdit::SetAnchoEstandar(int value)
 {
     anchoEstandar_ = value;
-    if (!Disenando)
-        return;
-    static const int anchos[] = {60, 90, 240, 23, 120};
-    if (value >= 1 && value <= 5)
-        resize(anchos[value - 1], height());
+    if (Disenando)
+        AplicarAnchoEstandar(this, value);
 }
 
 void TZvoDBEdit::SetLabelCaptions(const TStringList &lines) { labelCaptions_.Assign(lines); }
@@ -202,34 +189,23 @@ void TZvoDBEdit::ActualizarColor()
 
 std::string TZvoDBEdit::GetTexto() const { return Disenando || link_.Active() ? text().toStdString() : std::string(); }
 
-void TZvoDBEdit::RefrescarEtiquetas()
-{
-    for (TZvoLabel *l : labels_.Labels()) {
-        l->AjustarPosicion();
-        l->ActualizarCaption();
-    }
-}
+void TZvoDBEdit::RefrescarEtiquetas() { labels_.Refrescar(); }
 
 void TZvoDBEdit::LeerPropiedadesCampo()
 {
-    std::string caption;
     if (TField *f = link_.Field()) {
         if (TienePropiedad(f, "HelpContext"))
             setProperty("HelpContext", f->property("HelpContext"));
         const std::string ayuda = PropiedadTexto(f, "Ayuda");
         if (!ayuda.empty())
             setToolTip(QString::fromStdString(ayuda));
-        caption = f->DisplayLabel();
-    } else {
-        caption = link_.FieldName();
     }
-    if (labelCaptions_.Values("FieldName") != caption)
-        labelCaptions_.SetValues("FieldName", caption);
+    FijarCaptionCampo(labelCaptions_, link_);
 }
 
 void TZvoDBEdit::ActiveChange()
 {
-    if (auto *f = link_.Field(); f && maxLength() > 0 && maxLength() == f->Size && f->DataType() == ftString)
+    if (LongitudDelCampo(link_.Field(), maxLength()))
         setMaxLength(32767);
     NormalizarDesc(labelCaptions_);
     CaptionsDelDiccionario(labelCaptions_, link_);
@@ -302,22 +278,20 @@ void TZvoDBEdit::PostCampo(bool flag)
 
 void TZvoDBEdit::CalcularBotonVisible()
 {
-    if (estadoOjear_ == -1) {
-        if (QWidget *main = TZvoFormBase::MainForm()) {
-            estadoOjear_ = int(SendZvoMessage(main, UWM_PUEDEOJEAR, 0, this));
-            const bool multi = estadoOjear_ > 0 && !PropiedadTexto(link_.Field(), "OjearMultiSelDelim").empty();
-            button_->setText(multi ? QStringLiteral(":::") : QStringLiteral("..."));
-        }
+    QToolButton *button = boton_.Button();
+    if (boton_.PreguntarEstado()) {
+        const bool multi = boton_.Estado() > 0 && !PropiedadTexto(link_.Field(), "OjearMultiSelDelim").empty();
+        button->setText(multi ? QStringLiteral(":::") : QStringLiteral("..."));
     }
-    button_->setVisible(Disenando || (isVisible() && estadoOjear_ > 0));
+    button->setVisible(Disenando || (isVisible() && boton_.Estado() > 0));
     ColocarBoton();
 }
 
 void TZvoDBEdit::ColocarBoton()
 {
     const int ancho = qMax(20, height() - 4);
-    button_->setGeometry(width() - ancho - 2, 2, ancho, height() - 4);
-    setTextMargins(0, 0, button_->isVisible() ? ancho + 2 : 0, 0);
+    boton_.Button()->setGeometry(width() - ancho - 2, 2, ancho, height() - 4);
+    setTextMargins(0, 0, boton_.Button()->isVisible() ? ancho + 2 : 0, 0);
 }
 
 void TZvoDBEdit::BotonClick()
@@ -328,26 +302,20 @@ void TZvoDBEdit::BotonClick()
         OnButtonClick(*this);
         return;
     }
-    if (QWidget *main = TZvoFormBase::MainForm())
-        SendZvoMessage(main, UWM_OJEAR, 0, this);
+    boton_.Ojear(false);
 }
 
 void TZvoDBEdit::showEvent(QShowEvent *e)
 {
     QLineEdit::showEvent(e);
-    if (!preguntadoMain_) {
-        // The window is made: the main form says once whether data controls are read-only.
-        preguntadoMain_ = true;
-        if (QWidget *main = TZvoFormBase::MainForm(); main && main != window())
-            soloLecturaPorMain_ = SendZvoMessage(main, UWM_SOLOLECTURA) < 0;
-    }
+    boton_.PreguntarSoloLectura();
     CalcularBotonVisible();
 }
 
 void TZvoDBEdit::hideEvent(QHideEvent *e)
 {
     QLineEdit::hideEvent(e);
-    button_->hide();
+    boton_.Button()->hide();
 }
 
 void TZvoDBEdit::resizeEvent(QResizeEvent *e)
@@ -377,7 +345,7 @@ void TZvoDBEdit::focusInEvent(QFocusEvent *e)
     dentro_ = true;
     MostrarEnScrollArea(this);
     if (link_.Field()) {
-        estadoOjear_ = -1;
+        boton_.SetEstado(-1);
         CalcularBotonVisible();
         if (ProtegerCampoNoNulo(link_.Field()) && !isReadOnly()) {
             protegido_ = true;
@@ -408,8 +376,7 @@ void TZvoDBEdit::focusOutEvent(QFocusEvent *e)
     } catch (const std::exception &error) {
         // The record goes back and the user back to the field; the error reaches the
         // program's handler, since nothing above a focus change can take it.
-        if (TDataSet *ds = link_.DataSet(); ds && (ds->State() == dsEdit || ds->State() == dsInsert))
-            ds->Cancel();
+        CancelarEdicion(link_.DataSet());
         QLineEdit::focusOutEvent(e);
         SetFocusVisible(this);
         TZvoFormBase::ManejarExcepcion(error);
@@ -421,7 +388,7 @@ void TZvoDBEdit::focusOutEvent(QFocusEvent *e)
     }
     QLineEdit::focusOutEvent(e);
     AplicarSoloLectura();
-    estadoOjear_ = 0;
+    boton_.SetEstado(0);
     CalcularBotonVisible();
     if (link_.Field() && !link_.Modified())
         link_.Reset();  // the display text again
@@ -434,20 +401,10 @@ bool TZvoDBEdit::TeclaNavegacion(QKeyEvent *e)
     TDataSet *ds = link_.DataSet();
     switch (key) {
     case Qt::Key_PageUp:
-    case Qt::Key_PageDown: {
-        const bool sig = key == Qt::Key_PageDown;
-        if (ctrl) {
-            CambiarPagina(this, sig);
-            return true;
-        }
-        if (ds && link_.Active()) {
-            if (link_.Modified())
-                link_.UpdateRecord();
-            MoverRegistro(*ds, sig);
+    case Qt::Key_PageDown:
+        if (TeclaPagina(this, link_, key == Qt::Key_PageDown, ctrl))
             selectAll();
-        }
         return true;
-    }
     case Qt::Key_Down:
         IrControlAbajo(this);
         return true;
@@ -455,10 +412,9 @@ bool TZvoDBEdit::TeclaNavegacion(QKeyEvent *e)
         IrControlArriba(this);
         return true;
     case Qt::Key_Escape:
-        if (ds && (ds->State() == dsEdit || ds->State() == dsInsert)) {
-            ds->Cancel();
+        if (CancelarEdicion(ds))
             ResetCampo();
-        } else if (auto *form = qobject_cast<TZvoFormBase *>(window())) {
+        else if (auto *form = qobject_cast<TZvoFormBase *>(window())) {
             form->close();
         }
         return true;
@@ -515,11 +471,10 @@ bool TZvoDBEdit::CaracterTecleado(QKeyEvent *e)
     if (t.size() != 1 || ctrl || t[0].unicode() < 32)
         return false;
     QChar c = t[0];
-    if (c == QLatin1Char(' ') && estadoOjear_ == 2 && (text().isEmpty() || selectedText() == text())) {
+    if (c == QLatin1Char(' ') && boton_.Estado() == 2 && (text().isEmpty() || selectedText() == text())) {
         // Space in an empty box opens the lookup as a filter.
         ResetCampo();
-        if (QWidget *main = TZvoFormBase::MainForm())
-            SendZvoMessage(main, UWM_OJEAR, 1, this);
+        boton_.Ojear(true);
         return true;
     }
     if (!CampoAceptaCaracter(f, c)) {

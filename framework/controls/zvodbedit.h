@@ -1,5 +1,6 @@
 #pragma once
 #include "base/core/zvostringlist.h"
+#include "framework/controls/zvobotonojear.h"
 #include "framework/controls/zvocontroletiquetado.h"
 #include "framework/controls/zvofielddatalink.h"
 #include "framework/controls/zvolabelitems.h"
@@ -77,10 +78,10 @@ public:
     bool DirectInput() const { return directInput_; }
     void SetDirectInput(bool value);
 
-    QToolButton *Button() const { return button_; }
+    QToolButton *Button() const { return boton_.Button(); }
     // 0 no lookup, -1 not asked yet, above 0 the main form's answer.
-    int EstadoOjear() const { return estadoOjear_; }
-    bool SoloLecturaPorFormPrincipal() const { return soloLecturaPorMain_; }
+    int EstadoOjear() const { return boton_.Estado(); }
+    bool SoloLecturaPorFormPrincipal() const { return boton_.SoloLecturaPorPrincipal(); }
     // The field's text in a larger box; for string and memo fields.
     void EditarTextoCampo();
 
@@ -123,16 +124,13 @@ private:
     void SetColorPropio(const QColor &c);
 
     TZvoFieldDataLink link_;
-    QToolButton *button_ = nullptr;
+    TZvoBotonOjear boton_{this, [this] { BotonClick(); }};
     TZvoLabelItems labels_{this};
     TStringList labelCaptions_;
-    bool soloLecturaPorMain_ = false;
-    bool preguntadoMain_ = false;
     int columna_ = 0;
     int anchoEstandar_ = 0;
     bool protegido_ = false;
     bool dentro_ = false;  // entered and not left (a menu or another window may come between)
-    int estadoOjear_ = 0;
     QColor readOnlyColor_;
     bool highlighted_ = false;
     QColor highlightColor_{0xF0, 0x80, 0x80};

@@ -1,10 +1,8 @@
 #include "framework/controls/zvodbmemo.h"
 
 #include "framework/controls/datacontrolrules.h"
-#include "framework/controls/zvolabel.h"
 #include "framework/forms/zovrautilswin.h"
 #include "framework/forms/zvoformbase.h"
-#include "framework/forms/zvoformmessages.h"
 #include "platform/dataset/datasource.h"
 #include "platform/dataset/field.h"
 
@@ -23,7 +21,7 @@ TZvoDBMemo::TZvoDBMemo(QWidget *parent) : QPlainTextEdit(parent)
     link_.OnUpdateData = [this] { UpdateData(); };
     link_.OnEditingChange = [this] { EditingChange(); };
     link_.OnActiveChange = [this] {
-        if (TField *f = link_.Field(); f && maxLength_ > 0 && maxLength_ == f->Size && f->DataType() == ftString)
+        if (LongitudDelCampo(link_.Field(), maxLength_))
             maxLength_ = 0;
         Captions();
     };
@@ -32,12 +30,6 @@ TZvoDBMemo::TZvoDBMemo(QWidget *parent) : QPlainTextEdit(parent)
         RefrescarEtiquetas();
     };
     setTabChangesFocus(true);
-    button_ = new QToolButton(this);
-    button_->setText(QStringLiteral("..."));
-    button_->setCursor(Qt::ArrowCursor);
-    button_->setFocusPolicy(Qt::NoFocus);
-    button_->hide();
-    connect(button_, &QToolButton::clicked, this, [this] { BotonClick(); });
     labelCaptions_.OnChange = [this] { RefrescarEtiquetas(); };
     connect(this, &QPlainTextEdit::textChanged, this, [this] {
         if (mostrando_)
@@ -65,8 +57,7 @@ TZvoDBMemo::TZvoDBMemo(QWidget *parent) : QPlainTextEdit(parent)
 
 TZvoDBMemo::~TZvoDBMemo()
 {
-    for (TZvoLabel *l : labels_.Labels())
-        l->SetZvoDBEdit(nullptr);
+    labels_.Desligar();
     link_.OnDataChange = nullptr;
     link_.OnUpdateData = nullptr;
     link_.OnEditingChange = nullptr;
@@ -83,7 +74,7 @@ void TZvoDBMemo::SetDataSource(TDataSource *source) { link_.SetDataSource(source
 void TZvoDBMemo::SetDataField(const std::string &name)
 {
     // A length taken from the old field follows the new one.
-    if (TField *f = link_.Field(); f && maxLength_ > 0 && maxLength_ == f->Size && f->DataType() == ftString)
+    if (LongitudDelCampo(link_.Field(), maxLength_))
         maxLength_ = 0;
     link_.SetFieldName(name);
     TDataSet *ds = link_.DataSet();
@@ -114,8 +105,8 @@ void TZvoDBMemo::SetDirectInput(bool value)
 
 void TZvoDBMemo::AplicarSoloLectura()
 {
-    setReadOnly(SoloLecturaEfectivo() || protegido_ || (dentro_ && soloLecturaPorMain_));
-    button_->setEnabled(BotonHabilitado());
+    setReadOnly(SoloLecturaEfectivo() || protegido_ || (dentro_ && boton_.SoloLecturaPorPrincipal()));
+    boton_.Button()->setEnabled(BotonHabilitado());
 }
 
 bool TZvoDBMemo::BotonHabilitado() const { return !SoloLecturaEfectivo() && isEnabled(); }
@@ -138,34 +129,22 @@ void TZvoDBMemo::SetButtonOnlyWhenFocused(bool value)
 void TZvoDBMemo::SetColumna(int value)
 {
     columna_ = value;
-    if (Disenando && value >= 0)
-        move(129 + 137 * value, y());
+    if (Disenando)
+        ColocarEnColumna(this, value);
 }
 
 void TZvoDBMemo::SetAnchoEstandar(int value)
 {
     anchoEstandar_ = value;
-    static const int anchos[] = {60, 90, 240, 23, 120};
-    if (Disenando && value >= 1 && value <= 5)
-        resize(anchos[value - 1], height());
+    if (Disenando)
+        AplicarAnchoEstandar(this, value);
 }
 
 void TZvoDBMemo::SetMaxLength(int value) { maxLength_ = value < 0 ? 0 : value; }
 
-void TZvoDBMemo::RefrescarEtiquetas()
-{
-    for (TZvoLabel *l : labels_.Labels()) {
-        l->AjustarPosicion();
-        l->ActualizarCaption();
-    }
-}
+void TZvoDBMemo::RefrescarEtiquetas() { labels_.Refrescar(); }
 
-void TZvoDBMemo::LeerPropiedadesCampo()
-{
-    const std::string caption = CaptionCampo(link_);
-    if (labelCaptions_.Values("FieldName") != caption)
-        labelCaptions_.SetValues("FieldName", caption);
-}
+void TZvoDBMemo::LeerPropiedadesCampo() { FijarCaptionCampo(labelCaptions_, link_); }
 
 void TZvoDBMemo::MostrarTexto(const QString &t)
 {
@@ -236,11 +215,9 @@ void TZvoDBMemo::PostCampo(bool flag)
 
 void TZvoDBMemo::CalcularBotonVisible()
 {
-    if (estadoOjear_ == -1)
-        if (QWidget *main = TZvoFormBase::MainForm())
-            estadoOjear_ = int(SendZvoMessage(main, UWM_PUEDEOJEAR, 0, this));
-    button_->setVisible(Disenando ||
-                        (isVisible() && (hasFocus() || !buttonOnlyWhenFocused_) && estadoOjear_ > 0));
+    boton_.PreguntarEstado();
+    boton_.Button()->setVisible(Disenando ||
+                                (isVisible() && (hasFocus() || !buttonOnlyWhenFocused_) && boton_.Estado() > 0));
     ColocarBoton();
 }
 
@@ -248,8 +225,8 @@ void TZvoDBMemo::ColocarBoton()
 {
     const int ancho = 23;
     const int barra = verticalScrollBar()->isVisible() ? verticalScrollBar()->width() : 0;
-    button_->setGeometry(width() - ancho - barra - 2, 2, ancho, qMin(height() - 4, 24));
-    setViewportMargins(0, 0, button_->isVisible() ? ancho + 2 : 0, 0);
+    boton_.Button()->setGeometry(width() - ancho - barra - 2, 2, ancho, qMin(height() - 4, 24));
+    setViewportMargins(0, 0, boton_.Button()->isVisible() ? ancho + 2 : 0, 0);
 }
 
 void TZvoDBMemo::BotonClick()
@@ -260,32 +237,27 @@ void TZvoDBMemo::BotonClick()
         OnButtonClick(*this);
         return;
     }
-    if (QWidget *main = TZvoFormBase::MainForm())
-        SendZvoMessage(main, UWM_OJEAR, 0, this);
+    boton_.Ojear(false);
 }
 
 void TZvoDBMemo::showEvent(QShowEvent *e)
 {
     QPlainTextEdit::showEvent(e);
-    if (!preguntadoMain_) {
-        preguntadoMain_ = true;
-        if (QWidget *main = TZvoFormBase::MainForm(); main && main != window())
-            soloLecturaPorMain_ = SendZvoMessage(main, UWM_SOLOLECTURA) < 0;
-    }
+    boton_.PreguntarSoloLectura();
     CalcularBotonVisible();
 }
 
 void TZvoDBMemo::hideEvent(QHideEvent *e)
 {
     QPlainTextEdit::hideEvent(e);
-    button_->hide();
+    boton_.Button()->hide();
 }
 
 void TZvoDBMemo::changeEvent(QEvent *e)
 {
     QPlainTextEdit::changeEvent(e);
     if (e->type() == QEvent::EnabledChange)
-        button_->setEnabled(BotonHabilitado());
+        boton_.Button()->setEnabled(BotonHabilitado());
 }
 
 void TZvoDBMemo::resizeEvent(QResizeEvent *e)
@@ -307,7 +279,7 @@ void TZvoDBMemo::focusInEvent(QFocusEvent *e)
         return;  // back from another window or a menu: still in the same memo
     }
     dentro_ = true;
-    estadoOjear_ = -1;
+    boton_.SetEstado(-1);
     CalcularBotonVisible();
     QPlainTextEdit::focusInEvent(e);
     MostrarEnScrollArea(this);
@@ -338,7 +310,7 @@ void TZvoDBMemo::focusOutEvent(QFocusEvent *e)
         setPalette(QPalette());
         AplicarSoloLectura();
     }
-    estadoOjear_ = 0;
+    boton_.SetEstado(0);
     CalcularBotonVisible();
     QPlainTextEdit::focusOutEvent(e);
     AplicarSoloLectura();
@@ -352,8 +324,7 @@ void TZvoDBMemo::focusOutEvent(QFocusEvent *e)
             link_.Reset();
         }
     } catch (const std::exception &error) {
-        if (TDataSet *ds = link_.DataSet(); ds && (ds->State() == dsEdit || ds->State() == dsInsert))
-            ds->Cancel();
+        CancelarEdicion(link_.DataSet());
         SetFocusVisible(this);
         TZvoFormBase::ManejarExcepcion(error);
     }
@@ -376,14 +347,8 @@ bool TZvoDBMemo::Tecla(QKeyEvent *e)
     switch (key) {
     case Qt::Key_PageUp:
     case Qt::Key_PageDown:
-        if (mods & Qt::ControlModifier) {
-            CambiarPagina(this, key == Qt::Key_PageDown);
-        } else if (ds && link_.Active()) {
-            if (link_.Modified())
-                link_.UpdateRecord();
-            MoverRegistro(*ds, key == Qt::Key_PageDown);
+        if (TeclaPagina(this, link_, key == Qt::Key_PageDown, mods & Qt::ControlModifier))
             selectAll();
-        }
         return true;
     case Qt::Key_Escape:
         if (ds && (ds->State() == dsEdit || ds->State() == dsInsert)) {
@@ -444,10 +409,9 @@ bool TZvoDBMemo::Tecla(QKeyEvent *e)
     const QString t = e->text();
     if (t.size() != 1 || (mods & (Qt::ControlModifier | Qt::AltModifier)) || (t[0].unicode() < 32 && t[0] != QLatin1Char('\t')))
         return false;
-    if (t[0] == QLatin1Char(' ') && estadoOjear_ == 2 && (l == 0 || todo)) {
+    if (t[0] == QLatin1Char(' ') && boton_.Estado() == 2 && (l == 0 || todo)) {
         selectAll();
-        if (QWidget *main = TZvoFormBase::MainForm())
-            SendZvoMessage(main, UWM_OJEAR, 1, this);
+        boton_.Ojear(true);
         return true;
     }
     if (cargado_ && CampoAceptaCaracter(link_.Field(), t[0]) && PuedeEditar())

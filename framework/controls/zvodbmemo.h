@@ -1,5 +1,6 @@
 #pragma once
 #include "base/core/zvostringlist.h"
+#include "framework/controls/zvobotonojear.h"
 #include "framework/controls/zvocontroletiquetado.h"
 #include "framework/controls/zvofielddatalink.h"
 #include "framework/controls/zvolabelitems.h"
@@ -75,8 +76,8 @@ public:
     int MaxLength() const { return maxLength_; }
     void SetMaxLength(int value);
 
-    QToolButton *Button() const { return button_; }
-    int EstadoOjear() const { return estadoOjear_; }
+    QToolButton *Button() const { return boton_.Button(); }
+    int EstadoOjear() const { return boton_.Estado(); }
     // The value shown is the field's and may be edited.
     bool Cargado() const { return cargado_; }
 
@@ -117,7 +118,7 @@ private:
     bool Tecla(QKeyEvent *e);
 
     TZvoFieldDataLink link_;
-    QToolButton *button_ = nullptr;
+    TZvoBotonOjear boton_{this, [this] { BotonClick(); }};
     TZvoLabelItems labels_{this};
     TStringList labelCaptions_;
     bool readOnly_ = false;
@@ -125,12 +126,9 @@ private:
     bool autoDisplay_ = true;
     bool buttonOnlyWhenFocused_ = false;
     bool cargado_ = false;
-    bool soloLecturaPorMain_ = false;
-    bool preguntadoMain_ = false;
     bool protegido_ = false;
     bool dentro_ = false;  // entered and not left (a menu or another window may come between)
     bool mostrando_ = false;
-    int estadoOjear_ = 0;
     int columna_ = 0;
     int anchoEstandar_ = 0;
     int maxLength_ = 0;

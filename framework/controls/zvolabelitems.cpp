@@ -33,3 +33,17 @@ std::vector<TZvoLabel *> TZvoLabelItems::Labels() const
             r.push_back(l);
     return r;
 }
+
+void TZvoLabelItems::Refrescar() const
+{
+    for (TZvoLabel *l : Labels()) {
+        l->AjustarPosicion();
+        l->ActualizarCaption();
+    }
+}
+
+void TZvoLabelItems::Desligar() const
+{
+    for (TZvoLabel *l : Labels())
+        l->SetZvoDBEdit(nullptr);
+}

@@ -24,6 +24,10 @@ public:
     void Remove(const TZvoLabel *label);
     // The labels still alive, in the order they were bound.
     std::vector<TZvoLabel *> Labels() const;
+    // Each label takes its place and caption again.
+    void Refrescar() const;
+    // Unbinds every label, so none keeps pointing at a control that is going.
+    void Desligar() const;
 
 private:
     QWidget *owner_;
