@@ -1,8 +1,9 @@
 #include "framework/lookup/dlgseleccionarfecha.h"
 
+#include "framework/lookup/calendarioespanol.h"
+
 #include <QCalendarWidget>
 #include <QDialogButtonBox>
-#include <QLocale>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -11,14 +12,7 @@ TDlgSeleccionarFecha::TDlgSeleccionarFecha(QWidget *owner) : QDialog(owner)
     setObjectName(QStringLiteral("DlgSeleccionarFecha"));
     setWindowTitle(QStringLiteral("Seleccionar fecha"));
     auto *lay = new QVBoxLayout(this);
-    calendario_ = new QCalendarWidget(this);
-    calendario_->setObjectName(QStringLiteral("Calendario"));
-    calendario_->setLocale(QLocale(QLocale::Spanish, QLocale::Spain));
-    calendario_->setFirstDayOfWeek(Qt::Monday);
-    calendario_->setGridVisible(true);
-    calendario_->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
-    // Room for the Spanish day names and six full weeks.
-    calendario_->setMinimumSize(calendario_->sizeHint().expandedTo(QSize(290, 200)));
+    calendario_ = CrearCalendarioEspanol(this);
     lay->addWidget(calendario_);
     auto *botones = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     botones->button(QDialogButtonBox::Ok)->setText(QStringLiteral("Acep&tar"));

@@ -1,10 +1,11 @@
 #include "framework/lookup/zvocalendariopopup.h"
 
+#include "framework/lookup/calendarioespanol.h"
+
 #include <QAbstractItemView>
 #include <QCalendarWidget>
 #include <QEventLoop>
 #include <QKeyEvent>
-#include <QLocale>
 #include <QPointer>
 #include <QScreen>
 #include <QVBoxLayout>
@@ -16,15 +17,7 @@ TZvoCalendarioPopup::TZvoCalendarioPopup(QWidget *owner) : QFrame(owner, Qt::Pop
     setAttribute(Qt::WA_WindowPropagation);
     auto *lay = new QVBoxLayout(this);
     lay->setContentsMargins(1, 1, 1, 1);
-    calendario_ = new QCalendarWidget(this);
-    calendario_->setObjectName(QStringLiteral("Calendario"));
-    // Spanish names and Monday first, whatever the machine's locale.
-    calendario_->setLocale(QLocale(QLocale::Spanish, QLocale::Spain));
-    calendario_->setFirstDayOfWeek(Qt::Monday);
-    calendario_->setGridVisible(true);
-    calendario_->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
-    // Room for the Spanish day names and six full weeks.
-    calendario_->setMinimumSize(calendario_->sizeHint().expandedTo(QSize(290, 200)));
+    calendario_ = CrearCalendarioEspanol(this);
     lay->addWidget(calendario_);
     connect(calendario_, &QCalendarWidget::clicked, this, &TZvoCalendarioPopup::Elegir);
     connect(calendario_, &QCalendarWidget::activated, this, &TZvoCalendarioPopup::Elegir);
