@@ -22,7 +22,11 @@ QFrame *Panel(QWidget *padre, const char *nombre)
     return p;
 }
 
-TZvoBitBtn *Boton(QWidget *padre, const char *nombre, const char *caption)
+bool EsEnter(int key) { return key == Qt::Key_Return || key == Qt::Key_Enter; }
+
+}  // namespace
+
+TZvoBitBtn *TDlgBase::CrearBoton(QWidget *padre, const char *nombre, const char *caption)
 {
     auto *b = new TZvoBitBtn(QString::fromUtf8(caption), padre);
     b->setObjectName(QLatin1String(nombre));
@@ -35,10 +39,6 @@ TZvoBitBtn *Boton(QWidget *padre, const char *nombre, const char *caption)
     b->setFocusPolicy(Qt::ClickFocus);  // no tab stop
     return b;
 }
-
-bool EsEnter(int key) { return key == Qt::Key_Return || key == Qt::Key_Enter; }
-
-}  // namespace
 
 TDlgBase::TDlgBase(QWidget *owner) : TFormBase(owner)
 {
@@ -83,9 +83,9 @@ TDlgBase::TDlgBase(QWidget *owner) : TFormBase(owner)
     base->addWidget(PanelBottom);
 
     // The pair sits at the right edge, as anchored to it.
-    BtnAceptar = Boton(PanelBottom, "BtnAceptar", "Acep&tar");
+    BtnAceptar = CrearBoton(PanelBottom, "BtnAceptar", "Acep&tar");
     BtnAceptar->setDefault(true);
-    BtnCancelar = Boton(PanelBottom, "BtnCancelar", "Cance&lar");
+    BtnCancelar = CrearBoton(PanelBottom, "BtnCancelar", "Cance&lar");
     auto *botones = new QHBoxLayout(PanelBottom);
     botones->setContentsMargins(8, 8, 12, 8);
     botones->setSpacing(15);

@@ -36,6 +36,8 @@ public slots:
     void BtnAceptarClick();
 
 protected:
+    // A button of the bottom panel: bold 10 pt, at least 89 x 31, no tab stop.
+    static TZvoBitBtn *CrearBoton(QWidget *padre, const char *nombre, const char *caption);
     void FiltroTeclas(QWidget *control, int key, Qt::KeyboardModifiers shift, bool &procesar, bool &procesarMenus,
                       bool &consumir) override;
 };

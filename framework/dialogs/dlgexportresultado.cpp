@@ -24,20 +24,6 @@
 
 namespace {
 
-TZvoBitBtn *Boton(QWidget *padre, const char *nombre, const char *texto)
-{
-    auto *b = new TZvoBitBtn(QString::fromUtf8(texto), padre);
-    b->setObjectName(nombre);
-    QFont f = b->font();
-    f.setBold(true);
-    f.setPointSize(10);
-    b->setFont(f);
-    b->SetSpacing(8);
-    b->setMinimumSize(89, 31);
-    b->setFocusPolicy(Qt::ClickFocus);
-    return b;
-}
-
 std::string Carpeta(const std::string &path)
 {
     const size_t slash = path.find_last_of('/');
@@ -122,9 +108,9 @@ TDlgExportResultado::TDlgExportResultado(QWidget *owner) : TDlgOutput(owner)
     LblMsg->setFont(f);
     LblMsg->setTextInteractionFlags(Qt::TextSelectableByMouse);
     BtnCancelar->hide();
-    BtnEnviar = Boton(PanelBottom, "BtnEnviar", "&Enviar");
-    BtnAbrir = Boton(PanelBottom, "BtnAbrir", "A&brir");
-    BtnCambiar = Boton(PanelBottom, "BtnCambiar", "&Cambiar carpeta");
+    BtnEnviar = CrearBoton(PanelBottom, "BtnEnviar", "&Enviar");
+    BtnAbrir = CrearBoton(PanelBottom, "BtnAbrir", "A&brir");
+    BtnCambiar = CrearBoton(PanelBottom, "BtnCambiar", "&Cambiar carpeta");
     if (auto *barra = qobject_cast<QBoxLayout *>(PanelBottom->layout())) {
         barra->insertWidget(0, BtnEnviar);
         barra->insertWidget(1, BtnAbrir);
