@@ -9,6 +9,8 @@
 #include "framework/dialogs/zvomensajes.h"
 #include "platform/dataset/field.h"
 
+#include "dialogodeprueba.h"
+
 #include <QApplication>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -21,30 +23,6 @@
 #include <functional>
 
 namespace {
-
-template <class T>
-T *DialogoVisible()
-{
-    for (QWidget *w : QApplication::topLevelWidgets())
-        if (auto *d = qobject_cast<T *>(w); d && d->isVisible())
-            return d;
-    return nullptr;
-}
-
-template <class T>
-void AlMostrarse(std::function<void(T *)> accion)
-{
-    auto *t = new QTimer;
-    t->setInterval(5);
-    QObject::connect(t, &QTimer::timeout, [t, accion] {
-        if (T *d = DialogoVisible<T>()) {
-            t->stop();
-            t->deleteLater();
-            accion(d);
-        }
-    });
-    t->start();
-}
 
 TZvoDBEdit *EditDe(TDlgInput *d, const char *campo)
 {

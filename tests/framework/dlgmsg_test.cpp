@@ -4,6 +4,8 @@
 #include "framework/controls/zvobitbtn.h"
 #include "framework/dialogs/zvomensajes.h"
 
+#include "dialogodeprueba.h"
+
 #include <QApplication>
 #include <QGuiApplication>
 #include <QLabel>
@@ -19,32 +21,6 @@
 #include <functional>
 
 namespace {
-
-// The visible dialog of class T, if any.
-template <class T>
-T *DialogoVisible()
-{
-    for (QWidget *w : QApplication::topLevelWidgets())
-        if (auto *d = qobject_cast<T *>(w); d && d->isVisible())
-            return d;
-    return nullptr;
-}
-
-// Runs `accion` on the dialog of class T once it is showing (the modal loop is running).
-template <class T>
-void AlMostrarse(std::function<void(T *)> accion)
-{
-    auto *t = new QTimer;
-    t->setInterval(5);
-    QObject::connect(t, &QTimer::timeout, [t, accion] {
-        if (T *d = DialogoVisible<T>()) {
-            t->stop();
-            t->deleteLater();
-            accion(d);
-        }
-    });
-    t->start();
-}
 
 // Where a key typed into a dialog goes: its focused control, else the window.
 QWidget *Destino(QWidget *d) { return d->focusWidget() ? d->focusWidget() : d; }

@@ -6,6 +6,8 @@
 #include "platform/dataset/field.h"
 #include "platform/dataset/ibquery.h"
 
+#include "dialogodeprueba.h"
+
 #include <QApplication>
 #include <QTimer>
 
@@ -14,28 +16,6 @@
 #include <functional>
 
 namespace {
-
-TDlgZoom *ZoomVisible()
-{
-    for (QWidget *w : QApplication::topLevelWidgets())
-        if (auto *d = qobject_cast<TDlgZoom *>(w); d && d->isVisible())
-            return d;
-    return nullptr;
-}
-
-void AlMostrarse(std::function<void(TDlgZoom *)> accion)
-{
-    auto *t = new QTimer;
-    t->setInterval(5);
-    QObject::connect(t, &QTimer::timeout, [t, accion] {
-        if (TDlgZoom *d = ZoomVisible()) {
-            t->stop();
-            t->deleteLater();
-            accion(d);
-        }
-    });
-    t->start();
-}
 
 struct TFila {
     std::string nombre, valor, interno;
@@ -73,7 +53,7 @@ TEST(DlgZoomTest, ShowsEveryFieldOfTheCurrentRecordAndLeavesTheDatasetAlone)
     std::vector<TFila> filas;
     std::string titulo;
     int columnas = 0;
-    AlMostrarse([&](TDlgZoom *d) {
+    AlMostrarse<TDlgZoom>([&](TDlgZoom *d) {
         titulo = d->windowTitle().toStdString();
         EXPECT_EQ(d->Lista->RecNo(), 1);
         EXPECT_EQ(d->ZvoDBGrid1->currentIndex().row(), 0);
@@ -103,7 +83,7 @@ TEST(DlgZoomTest, QueryTitleRunsItsLinesTogetherAndNoFieldsMeansAnEmptyList)
     q.SetSQL("SELECT A\r\nFROM T\nWHERE A = 1");
     EXPECT_EQ(TDlgZoom::Titulo(q), "Zoom - SELECT AFROM TWHERE A = 1");
     size_t filas = 99;
-    AlMostrarse([&](TDlgZoom *d) {
+    AlMostrarse<TDlgZoom>([&](TDlgZoom *d) {
         filas = Filas(d).size();
         d->BtnAceptar->click();
     });
