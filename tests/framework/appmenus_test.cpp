@@ -4,7 +4,6 @@
 #include "database/session/zvodb.h"
 #include "framework/core/dmprincipal.h"
 #include "framework/forms/formbase.h"
-#include "platform/firebird/ibsql.h"
 #include "support/testdb.h"
 
 #include <QAction>
@@ -62,16 +61,6 @@ protected:
     void SetUp() override
     {
         session = TZvoDB::CreateWithParams(db->Path(), "SYSDBA", "", "", "SII", true);
-    }
-    void Ejecutar(const std::string &sql)
-    {
-        auto tr = std::make_shared<TIBTransaction>(db->Connect());
-        tr->StartTransaction();
-        TIBSQL q;
-        q.SetTransaction(tr);
-        q.SetSQL(sql);
-        q.ExecQuery();
-        tr->Commit();
     }
     static inline std::unique_ptr<TTestDB> db;
     std::unique_ptr<TZvoDB> session;
@@ -151,12 +140,12 @@ TEST_F(AppMenusTest, AFormGetsItsOwnAndItsClassesMenusWithShortcutsAndCommands)
 
 TEST_F(AppMenusTest, TheFormsOwnDefinitionWinsOverItsClassAndShortcutsNeedAplicarAtajos)
 {
-    Ejecutar("insert into Z_FORM_COMPONENT (COD_APLICACION, COD_FORM, CODIGO, PERTENECE_A, ES_FIJO, ETIQUETA, ORDEN, "
+    db->Execute("insert into Z_FORM_COMPONENT (COD_APLICACION, COD_FORM, CODIGO, PERTENECE_A, ES_FIJO, ETIQUETA, ORDEN, "
              "ID_COMANDO, SHORTCUT) values ('SII', '[TFORMBASE]', 'CONSULTAS_HOJAS', 'CONSULTAS', 'N', 'Otra', 5, 3, "
              "'F9')");
     TZvoAppMenus menus;
     menus.Cargar(*session);
-    Ejecutar("delete from Z_FORM_COMPONENT where COD_FORM = '[TFORMBASE]' and CODIGO = 'CONSULTAS_HOJAS'");
+    db->Execute("delete from Z_FORM_COMPONENT where COD_FORM = '[TFORMBASE]' and CODIGO = 'CONSULTAS_HOJAS'");
     auto *form = TZvoFormBase::Crear<TFormPrincipalSii>(nullptr);
     TZvoFormMenu *merged = menus.CrearMenus(form);
     ASSERT_NE(merged, nullptr);

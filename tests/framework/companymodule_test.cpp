@@ -96,17 +96,6 @@ std::vector<std::string> Filas(TTestDB &db, const std::string &sql)
     return r;
 }
 
-void Ejecutar(TTestDB &db, const std::string &sql)
-{
-    auto tr = std::make_shared<TIBTransaction>(db.Connect());
-    tr->StartTransaction();
-    TIBSQL q;
-    q.SetTransaction(tr);
-    q.SetSQL(sql);
-    q.ExecQuery();
-    tr->Commit();
-}
-
 void Enviar(int puerto, const QByteArray &datagrama)
 {
     QUdpSocket s;
@@ -132,7 +121,7 @@ protected:
             }
         }
         for (TTestDB *db : {a, b})
-            Ejecutar(*db, "update Z_PUERTO_ESCUCHA set PUERTO = PUERTO - 34560 + " + std::to_string(puerto0));
+            db->Execute("update Z_PUERTO_ESCUCHA set PUERTO = PUERTO - 34560 + " + std::to_string(puerto0));
     }
     static void TearDownTestSuite()
     {
@@ -377,8 +366,8 @@ TEST_F(CompanyModuleTest, ConnectingFromTheOptionsWritesBackWhatItChanged)
     dmo.NombreOrdenador = "pc-pruebas";
     dmo.AppVersion = "1.0.0.1";
     main->SetDMPrincipal(&dmo);
-    Ejecutar(*b, "update EMPRESA_COMUNICACION set SERVIDOR_SMTP = 'smtp.demo.es'");
-    Ejecutar(*b, "update EMPRESA set CORREO_E = 'info@demo.es'");
+    b->Execute("update EMPRESA_COMUNICACION set SERVIDOR_SMTP = 'smtp.demo.es'");
+    b->Execute("update EMPRESA set CORREO_E = 'info@demo.es'");
     TZvoAppOpt opciones;
     opciones.CERT()->SetAutCertAlias("Autenticación");
     opciones.CERT()->SetFirmaCertAlias("Firma");

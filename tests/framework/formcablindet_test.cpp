@@ -59,17 +59,6 @@ private:
     QMdiArea *area_;
 };
 
-void Ejecutar(TTestDB &db, const std::string &sql)
-{
-    auto tr = std::make_shared<TIBTransaction>(db.Connect());
-    tr->StartTransaction();
-    TIBSQL q;
-    q.SetTransaction(tr);
-    q.SetSQL(sql);
-    q.ExecQuery();
-    tr->Commit();
-}
-
 // What a level opened, and when.
 struct TApertura {
     std::string nombre;
@@ -94,7 +83,7 @@ protected:
                 break;
             }
         }
-        Ejecutar(*db, "update Z_PUERTO_ESCUCHA set PUERTO = PUERTO - 34560 + " + std::to_string(puerto0));
+        db->Execute("update Z_PUERTO_ESCUCHA set PUERTO = PUERTO - 34560 + " + std::to_string(puerto0));
     }
     static void TearDownTestSuite() { delete db; }
     void SetUp() override
@@ -417,7 +406,7 @@ TEST_F(CabLinDetTest, AStatementThatIsNoSelectRunsAndAsksWhetherToKeepItsChanges
     EXPECT_EQ(q.Fields(0).AsString(), "x");
     q.Close();
     tr->Commit();
-    Ejecutar(*db, "update SII_MES set DESCRIPCION = 'Enero' where CODIGO = '01'");
+    db->Execute("update SII_MES set DESCRIPCION = 'Enero' where CODIGO = '01'");
 }
 
 TEST_F(CabLinDetTest, WithAutoConfirmarTheStatementIsCommittedSilentlyAndTheFormStays)
@@ -440,7 +429,7 @@ TEST_F(CabLinDetTest, WithAutoConfirmarTheStatementIsCommittedSilentlyAndTheForm
     EXPECT_EQ(q.Fields(0).AsString(), "y");
     q.Close();
     tr->Commit();
-    Ejecutar(*db, "update SII_MES set DESCRIPCION = 'Febrero' where CODIGO = '02'");
+    db->Execute("update SII_MES set DESCRIPCION = 'Febrero' where CODIGO = '02'");
 }
 
 TEST_F(CabLinDetTest, TheStatusBarShowsTheActiveFieldCutAfterEightyCharacters)

@@ -13,8 +13,6 @@
 #include "framework/forms/zovrautilswin.h"
 #include "framework/lookup/ojear.h"
 #include "mensajesdeprueba.h"
-#include "platform/firebird/ibsql.h"
-#include "platform/firebird/ibtransaction.h"
 #include "support/testdb.h"
 
 #include <QAction>
@@ -39,20 +37,11 @@ protected:
         scripts.push_back(std::string(ZVO_SOURCE_DIR) + "/db/demo/100_demo_sii.sql");
         db = new TTestDB(scripts);
         // A tree of zones: the dictionary names the parent and label fields.
-        auto t = std::make_shared<TIBTransaction>(db->Connect());
-        auto run = [&t](const std::string &sql) {
-            t->StartTransaction();
-            TIBSQL q;
-            q.SetTransaction(t);
-            q.SetSQL(sql);
-            q.ExecQuery();
-            t->Commit();
-        };
-        run("CREATE TABLE ZONA (ID INTEGER NOT NULL PRIMARY KEY, ID_PADRE INTEGER, NOMBRE VARCHAR(30))");
-        run("INSERT INTO Z_DIC_TABLAS (NOMBRE, TREE_VIEW) VALUES ('ZONA', 'ID_PADRE\\NOMBRE')");
+        db->Execute("CREATE TABLE ZONA (ID INTEGER NOT NULL PRIMARY KEY, ID_PADRE INTEGER, NOMBRE VARCHAR(30))");
+        db->Execute("INSERT INTO Z_DIC_TABLAS (NOMBRE, TREE_VIEW) VALUES ('ZONA', 'ID_PADRE\\NOMBRE')");
         for (const char *fila : {"1, NULL, 'Europa'", "2, 1, 'España'", "3, 2, 'Madrid'", "4, NULL, 'América'",
                                  "5, 4, 'España'", "6, 5, 'Madrid'", "7, 8, 'Uno'", "8, 7, 'Dos'"})
-            run(std::string("INSERT INTO ZONA VALUES (") + fila + ")");
+            db->Execute(std::string("INSERT INTO ZONA VALUES (") + fila + ")");
     }
     static void TearDownTestSuite()
     {

@@ -2,6 +2,7 @@
 
 #include "platform/firebird/ibclientlibrary.h"
 #include "platform/firebird/ibscript.h"
+#include "platform/firebird/ibsql.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -204,6 +205,17 @@ std::shared_ptr<TIBTransaction> TTestDB::Transaction()
     if (!transaction_->InTransaction())
         transaction_->StartTransaction();
     return transaction_;
+}
+
+void TTestDB::Execute(const std::string &sql) const
+{
+    auto tr = std::make_shared<TIBTransaction>(Connect());
+    tr->StartTransaction();
+    TIBSQL q;
+    q.SetTransaction(tr);
+    q.SetSQL(sql);
+    q.ExecQuery();
+    tr->Commit();
 }
 
 bool TTestServer::Available()

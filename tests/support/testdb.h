@@ -26,6 +26,8 @@ public:
     // A connection with a default transaction, both made on first use and kept.
     std::shared_ptr<TIBDatabase> Database();
     std::shared_ptr<TIBTransaction> Transaction();  // started when not running
+    // Runs one statement on a connection of its own and commits it.
+    void Execute(const std::string &sql) const;
 
     // db/*.sql of the source tree, in name order.
     static std::vector<std::string> DbScripts();
