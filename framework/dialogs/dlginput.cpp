@@ -16,26 +16,15 @@ namespace {
 // The field type an initial value asks for.
 TFieldType TipoDeValor(const TZvoVariant &v, int size)
 {
-    switch (v.VarType()) {
-    case varSmallint:
-    case varInteger:
-    case varShortInt:
-    case varByte:
-    case varWord:
-    case varLongWord:
-        return ftInteger;
-    case varSingle:
-    case varDouble:
-    case varCurrency:
-        return ftFloat;
-    case varDate:
-        return ftDateTime;
-    case varInt64:
-    case varQWord:
+    if (v.VarType() == varInt64 || v.VarType() == varQWord)
         return ftLargeint;
-    default:
-        return size > 60 ? ftMemo : ftString;
-    }
+    if (v.IsIntegral())
+        return ftInteger;
+    if (v.IsFloat())
+        return ftFloat;
+    if (v.VarType() == varDate)
+        return ftDateTime;
+    return size > 60 ? ftMemo : ftString;
 }
 
 // Zero numbers and dates and the empty text start as an empty field.
