@@ -10,6 +10,7 @@
 #include "base/options/zvoappopt.h"
 #include "base/text/variables.h"
 #include "mensajesdeprueba.h"
+#include "puertosdeprueba.h"
 #include "platform/dataset/ibquery.h"
 #include "platform/firebird/ibsql.h"
 #include "support/testdb.h"
@@ -108,20 +109,10 @@ protected:
     {
         a = EmpresaDemo().release();
         b = EmpresaDemo().release();
-        // Test programs run side by side: each takes a block of four free ports of its own for
-        // the demo's listening ports (34560 and up).
-        for (int tries = 0; tries < 200; ++tries) {
-            const int base = 40000 + static_cast<int>((getpid() * 4 + tries * 4) % 20000);
-            bool free = true;
-            for (int p = base; p < base + 4 && free; ++p)
-                free = IsFreePort(p, 17);
-            if (free) {
-                puerto0 = base;
-                break;
-            }
-        }
+        if (const int base = BloquePuertosLibres(0))
+            puerto0 = base;
         for (TTestDB *db : {a, b})
-            db->Execute("update Z_PUERTO_ESCUCHA set PUERTO = PUERTO - 34560 + " + std::to_string(puerto0));
+            MoverPuertosDemo(*db, puerto0);
     }
     static void TearDownTestSuite()
     {

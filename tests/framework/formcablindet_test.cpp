@@ -10,6 +10,7 @@
 #include "framework/forms/zovrautilswin.h"
 #include "framework/forms/zvoformplacement.h"
 #include "mensajesdeprueba.h"
+#include "puertosdeprueba.h"
 #include "platform/firebird/ibsql.h"
 #include "platform/firebird/ibtransaction.h"
 #include "support/testdb.h"
@@ -73,17 +74,9 @@ protected:
         for (const char *demo : {"100_demo_sii.sql", "110_demo_dictionary.sql", "120_demo_menus.sql", "130_demo_company.sql", "140_demo_forms.sql"})
             scripts.push_back(std::string(ZVO_SOURCE_DIR) + "/db/demo/" + demo);
         db = new TTestDB(scripts);
-        for (int tries = 0; tries < 200; ++tries) {
-            const int base = 40000 + static_cast<int>((getpid() * 4 + tries * 4 + 2000) % 20000);
-            bool free = true;
-            for (int p = base; p < base + 4 && free; ++p)
-                free = IsFreePort(p, 17);
-            if (free) {
-                puerto0 = base;
-                break;
-            }
-        }
-        db->Execute("update Z_PUERTO_ESCUCHA set PUERTO = PUERTO - 34560 + " + std::to_string(puerto0));
+        if (const int base = BloquePuertosLibres(2000))
+            puerto0 = base;
+        MoverPuertosDemo(*db, puerto0);
     }
     static void TearDownTestSuite() { delete db; }
     void SetUp() override
