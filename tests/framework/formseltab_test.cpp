@@ -79,6 +79,15 @@ protected:
         TZvoFormBase::OnExcepcion = nullptr;
     }
     TField &F(const char *name) { return registro.FieldByName(name); }
+    // A shown data edit of the form on MES of the source.
+    TZvoDBEdit *EditDeMes(TZvoDataSource &fuente)
+    {
+        auto *edit = new TZvoDBEdit(form);
+        edit->SetDataSource(&fuente);
+        edit->SetDataField("MES");
+        edit->show();
+        return edit;
+    }
     TFormSelTab *Lista() { return form->findChild<TFormSelTab *>(); }
     TDataSet &Visto() { return *Lista()->GridSel->DataSet(); }
     // The list closes and goes; the form posts the record it looked up.
@@ -382,10 +391,7 @@ TEST_F(ListaOjearTest, TheListOfTheEditedDataSourceHooksItAndGivesItBackWhenItGo
     fuente.SetDataSet(&registro);
     int cambios = 0;
     fuente.OnStateChange = [&](TDataSource &) { ++cambios; };
-    auto *edit = new TZvoDBEdit(form);
-    edit->SetDataSource(&fuente);
-    edit->SetDataField("MES");
-    edit->show();
+    auto *edit = EditDeMes(fuente);
     EXPECT_EQ(AbrirListaSel(form), nullptr);  // no control active: nothing to list
     form->activateWindow();
     QApplication::setActiveWindow(form);
@@ -416,10 +422,7 @@ TEST_F(ListaOjearTest, FromAModalFormTheListIsModalToo)
 {
     TZvoDataSource fuente;
     fuente.SetDataSet(&registro);
-    auto *edit = new TZvoDBEdit(form);
-    edit->SetDataSource(&fuente);
-    edit->SetDataField("MES");
-    edit->show();
+    auto *edit = EditDeMes(fuente);
     form->hide();
     bool listaModal = false;
     QTimer::singleShot(0, [&] {
@@ -449,10 +452,7 @@ TEST_F(ListaOjearTest, F6OnAnEditLooksUpItsFieldFilteredByTheTypedText)
     form->SetDMPrincipal(&dm);
     TZvoDataSource fuente;
     fuente.SetDataSet(&registro);
-    auto *edit = new TZvoDBEdit(form);
-    edit->SetDataSource(&fuente);
-    edit->SetDataField("MES");
-    edit->show();
+    auto *edit = EditDeMes(fuente);
     form->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(form));
     edit->setFocus();
