@@ -21,10 +21,7 @@ TZvoDBCheckBox::TZvoDBCheckBox(QWidget *parent) : QCheckBox(parent)
 
 TZvoDBCheckBox::~TZvoDBCheckBox()
 {
-    link_.OnDataChange = nullptr;
-    link_.OnUpdateData = nullptr;
-    link_.OnActiveChange = nullptr;
-    link_.SetDataSource(nullptr);
+    link_.Soltar();
 }
 
 QObject *TZvoDBCheckBox::FieldObjeto() const { return link_.Field(); }

@@ -64,11 +64,7 @@ TZvoDBEdit::TZvoDBEdit(QWidget *parent) : QLineEdit(parent)
 TZvoDBEdit::~TZvoDBEdit()
 {
     labels_.Desligar();
-    link_.OnDataChange = nullptr;
-    link_.OnUpdateData = nullptr;
-    link_.OnActiveChange = nullptr;
-    link_.OnLayoutChange = nullptr;
-    link_.SetDataSource(nullptr);
+    link_.Soltar();
 }
 
 QObject *TZvoDBEdit::DataSourceObjeto() const { return link_.DataSource(); }

@@ -58,12 +58,7 @@ TZvoDBMemo::TZvoDBMemo(QWidget *parent) : QPlainTextEdit(parent)
 TZvoDBMemo::~TZvoDBMemo()
 {
     labels_.Desligar();
-    link_.OnDataChange = nullptr;
-    link_.OnUpdateData = nullptr;
-    link_.OnEditingChange = nullptr;
-    link_.OnActiveChange = nullptr;
-    link_.OnLayoutChange = nullptr;
-    link_.SetDataSource(nullptr);
+    link_.Soltar();
 }
 
 QObject *TZvoDBMemo::DataSourceObjeto() const { return link_.DataSource(); }

@@ -6,3 +6,13 @@ void TZvoFieldDataLink::LayoutChanged()
     if (OnLayoutChange)
         OnLayoutChange();
 }
+
+void TZvoFieldDataLink::Soltar()
+{
+    OnDataChange = nullptr;
+    OnEditingChange = nullptr;
+    OnUpdateData = nullptr;
+    OnActiveChange = nullptr;
+    OnLayoutChange = nullptr;
+    SetDataSource(nullptr);
+}

@@ -8,6 +8,8 @@
 class TZvoFieldDataLink : public TFieldDataLink {
 public:
     std::function<void()> OnLayoutChange;
+    // When its control goes: no more calls into it, and off the data source.
+    void Soltar();
 
 protected:
     void LayoutChanged() override;
