@@ -19,6 +19,7 @@
 #include "platform/dataset/integerfield.h"
 
 #include <QApplication>
+#include <QFocusEvent>
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QTabWidget>
@@ -234,6 +235,11 @@ void AplicarAnchoEstandar(QWidget *control, int ancho)
     static const int anchos[] = {60, 90, 240, 23, 120};
     if (ancho >= 1 && ancho <= 5)
         control->resize(anchos[ancho - 1], control->height());
+}
+
+bool FocoPrestado(const QFocusEvent *e)
+{
+    return e->reason() == Qt::ActiveWindowFocusReason || e->reason() == Qt::PopupFocusReason;
 }
 
 void MostrarEnScrollArea(QWidget *control)

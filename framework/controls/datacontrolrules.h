@@ -7,6 +7,7 @@
 #include <string>
 
 class QChar;
+class QFocusEvent;
 class QObject;
 class QWidget;
 class TDataSet;
@@ -71,6 +72,10 @@ bool LongitudDelCampo(const TField *field, int maxLength);
 // width (1 to 5).
 void ColocarEnColumna(QWidget *control, int columna);
 void AplicarAnchoEstandar(QWidget *control, int ancho);
+
+// A focus change to a menu or another window: the user has not left the field, so the
+// control neither posts nor resets.
+bool FocoPrestado(const QFocusEvent *e);
 
 // Scrolls the control into view when it sits in a scroll area.
 void MostrarEnScrollArea(QWidget *control);

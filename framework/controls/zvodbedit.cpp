@@ -357,7 +357,7 @@ void TZvoDBEdit::focusInEvent(QFocusEvent *e)
 void TZvoDBEdit::focusOutEvent(QFocusEvent *e)
 {
     // Another window or a menu took the focus for a while: the user has not left the field.
-    if (e->reason() == Qt::ActiveWindowFocusReason || e->reason() == Qt::PopupFocusReason) {
+    if (FocoPrestado(e)) {
         QLineEdit::focusOutEvent(e);
         return;
     }

@@ -295,7 +295,7 @@ void TZvoDBMemo::focusInEvent(QFocusEvent *e)
 void TZvoDBMemo::focusOutEvent(QFocusEvent *e)
 {
     // Another window or a menu took the focus for a while: the user has not left the memo.
-    if (e->reason() == Qt::ActiveWindowFocusReason || e->reason() == Qt::PopupFocusReason) {
+    if (FocoPrestado(e)) {
         QPlainTextEdit::focusOutEvent(e);
         return;
     }
