@@ -1,0 +1,110 @@
+#include "app/programasii.h"
+
+#include "app/initapp.h"
+#include "app/zvoinstanciaunica.h"
+#include "base/core/trace.h"
+#include "framework/core/actualizarprograma.h"
+#include "framework/core/zvoapplication.h"
+#include "framework/dialogs/dlgabrirbd.h"
+#include "framework/dialogs/zvomensajes.h"
+#include "framework/forms/zovrautilswin.h"
+#include "sii/principal/dmprincipalsii.h"
+#include "sii/principal/formprincipalsii.h"
+#include "sii/principal/registroformularios.h"
+#include "sii/principal/zvoappoptsii.h"
+
+#include <QAction>
+#include <QMenuBar>
+#include <QPointer>
+#include <QTimer>
+
+#include <cstdlib>
+
+void PrepararPrueba(QWidget *ventana)
+{
+    const QString prueba = qEnvironmentVariable("ZOVRASII_PRUEBA");
+    if (prueba.isEmpty() || !ventana)
+        return;
+    QString captura;
+    int cerrar = -1;
+    for (const QString &parte : prueba.split(';', Qt::SkipEmptyParts)) {
+        if (parte.startsWith(QLatin1String("captura=")))
+            captura = parte.mid(8);
+        else if (parte.startsWith(QLatin1String("cerrar=")))
+            cerrar = parte.mid(7).toInt();
+    }
+    QPointer<QWidget> v(ventana);
+    // Once the ready message ran (a company current and its menus made) and the window painted.
+    QTimer::singleShot(300, ventana, [v, captura, cerrar] {
+        if (!v)
+            return;
+        std::string menus;
+        if (auto *bar = v->findChild<QMenuBar *>(QStringLiteral("MainMenu")))
+            for (QAction *a : bar->actions())
+                if (a->isVisible())
+                    menus += (menus.empty() ? "" : "|") + a->text().toStdString();
+        Trace(tlWarning, "Prueba: ventana principal \"" + v->windowTitle().toStdString() + "\" con los menús " + menus);
+        if (!captura.isEmpty())
+            v->grab().save(captura);
+        if (cerrar >= 0)
+            QTimer::singleShot(cerrar, v, [v] {
+                if (v)
+                    v->close();
+            });
+    });
+}
+
+int EjecutarZovraSii(int argc, char **argv)
+{
+    TZvoApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("ZovraSii"));
+    QGuiApplication::setApplicationDisplayName(QStringLiteral("ZovraSii"));
+    InstalarDialogoLogin();
+    RegistrarFormulariosSii();
+    try {
+        std::unique_ptr<TInitApp> initApp = TInitAppBase::Create<TInitApp>(
+            "SII", "ZovraSii", ".vqz", &TZvoAppOptSii::staticMetaObject, &TZvoAppOptSii::staticMetaObject, false,
+            TInitAppBase::ProcessArguments());
+        if (ActualizarPrograma(*initApp, false)) {
+            Trace(tlTrace, "Cerrar, porque hemos arrancado otra instancia del programa.");
+            return 0;
+        }
+        TZvoInstanciaUnica unica(initApp->NombreApp());
+        if (unica.OtraInstanciaEnMarcha()) {
+            Trace(tlTrace, "Ya estamos funcionando, cerrar.");
+            return 0;
+        }
+        TFormBase::SetArchivoOpciones(initApp->IniFileName());
+        int rc = 0;
+        {
+            // The main window first, so that it is the application's main form; it lives
+            // until the loop ends, then the main data module frees the companies.
+            TDMPrincipalSii dmPrincipal;
+            QPointer<QWidget> ventana = AbrirFormulario(nullptr, ClaseForm<TFormPrincipalSii>(), 0, "");
+            unica.OnOtraInstancia = [ventana] {
+                if (ventana) {
+                    ventana->showNormal();
+                    ventana->raise();
+                    ventana->activateWindow();
+                }
+            };
+            dmPrincipal.DataModuleCreate(*initApp);
+            PrepararPrueba(ventana);
+            rc = app.exec();
+            delete ventana.data();
+            TZvoFormBase::SetMainForm(nullptr);
+        }
+        // Saved when the session changed them (the connections as the user left them).
+        if (initApp->PrgOpt()->Modified()) {
+            initApp->PrgOpt()->SaveToFile(initApp->IniFileName());
+            initApp->PrgOpt()->SetModified(false);
+        }
+        Trace(tlTrace, "Fin del programa.");
+        return rc;
+    } catch (const std::exception &e) {
+        // What no one caught ends the program with its message, as nothing can go on.
+        TraceException(&e);
+        MostrarMensaje(e.what());
+        return 1;
+    }
+}

@@ -1,0 +1,7 @@
+#include "sii/principal/registroformularios.h"
+
+#include "framework/forms/zovrautilswin.h"
+
+void RegistrarFormulariosSii()
+{
+}
