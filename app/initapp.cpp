@@ -20,6 +20,8 @@ std::string TInitApp::GetClaveInstalacionDefecto()
 bool TInitApp::Login(std::string &conexion, std::string &usuario, std::string &rol, std::string &contrasena,
                      bool mostrarDialogo)
 {
+    if (OtraInstancia)
+        return true;
     return AbrirBD(conexion, usuario, rol, contrasena, mostrarDialogo, 0);
 }
 

@@ -10,4 +10,9 @@ public:
     bool Login(std::string &conexion, std::string &usuario, std::string &rol, std::string &contrasena,
                bool mostrarDialogo) override;
     void MostrarError(const std::string &mensaje) override;
+
+    // Set before the start when another instance of the program runs: the embedded engine
+    // keeps the database to that one, so the login does not attach (and shows no dialog) and
+    // the program ends at the single-instance check.
+    static inline bool OtraInstancia = false;
 };

@@ -62,10 +62,13 @@ int EjecutarZovraSii(int argc, char **argv)
     InstalarDialogoLogin();
     RegistrarFormulariosSii();
     try {
+        // Asked before the start-up object attaches: while another instance runs, this one
+        // only reads its options and ends at the single-instance check below.
+        TInitApp::OtraInstancia = TZvoInstanciaUnica("ZovraSii").OtraInstanciaTieneBloqueo();
         std::unique_ptr<TInitApp> initApp = TInitAppBase::Create<TInitApp>(
             "SII", "ZovraSii", ".vqz", &TZvoAppOptSii::staticMetaObject, &TZvoAppOptSii::staticMetaObject, false,
             TInitAppBase::ProcessArguments());
-        if (ActualizarPrograma(*initApp, false)) {
+        if (!TInitApp::OtraInstancia && ActualizarPrograma(*initApp, false)) {
             Trace(tlTrace, "Cerrar, porque hemos arrancado otra instancia del programa.");
             return 0;
         }

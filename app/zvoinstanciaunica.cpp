@@ -29,6 +29,18 @@ TZvoInstanciaUnica::~TZvoInstanciaUnica()
         servidor_->close();
 }
 
+bool TZvoInstanciaUnica::OtraInstanciaTieneBloqueo() const
+{
+    if (bloqueo_)
+        return false;
+    QLockFile prueba(QString::fromStdString(archivoBloqueo_));
+    prueba.setStaleLockTime(0);
+    if (!prueba.tryLock(0))
+        return true;
+    prueba.unlock();
+    return false;
+}
+
 bool TZvoInstanciaUnica::OtraInstanciaEnMarcha()
 {
     if (bloqueo_)

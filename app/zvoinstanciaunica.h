@@ -20,6 +20,8 @@ public:
 
     // True when another instance runs; otherwise this one takes the lock and starts listening.
     bool OtraInstanciaEnMarcha();
+    // Only asks: true when another instance holds the lock; takes nothing.
+    bool OtraInstanciaTieneBloqueo() const;
     // Called in the first instance when a second start knocked (brings the window forward).
     std::function<void()> OnOtraInstancia;
     const std::string &ArchivoBloqueo() const { return archivoBloqueo_; }

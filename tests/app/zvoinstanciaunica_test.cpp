@@ -56,3 +56,14 @@ TEST(InstanciaUnicaTest, ALockLeftByAProcessThatDiedIsTakenOver)
     s.connectToServer(QString::fromStdString(probe.NombreServidor()));
     EXPECT_TRUE(s.waitForConnected(2000));
 }
+
+TEST(InstanciaUnicaTest, AskingTakesNothing)
+{
+    QTemporaryDir dir;
+    const std::string carpeta = dir.path().toStdString();
+    TZvoInstanciaUnica primera("ZovraSii", carpeta), segunda("ZovraSii", carpeta);
+    EXPECT_FALSE(segunda.OtraInstanciaTieneBloqueo());
+    EXPECT_FALSE(primera.OtraInstanciaEnMarcha());  // the question left the lock free
+    EXPECT_TRUE(segunda.OtraInstanciaTieneBloqueo());
+    EXPECT_FALSE(primera.OtraInstanciaTieneBloqueo());  // its own lock is no other's
+}
