@@ -10,6 +10,7 @@
 #include "framework/core/zvodm.h"
 #include "framework/forms/formbase.h"
 #include "framework/forms/zovrautilswin.h"
+#include "framework/lookup/ojear.h"
 
 #include <QAction>
 #include <QApplication>
@@ -226,3 +227,5 @@ TZvoFormBase *TDMPrincipal::GetFormBaseActivo() const
     QMdiSubWindow *sub = area ? area->activeSubWindow() : nullptr;
     return sub ? qobject_cast<TZvoFormBase *>(sub->widget()) : nullptr;
 }
+
+bool TDMPrincipal::PuedeOjear(QObject *controlOCampo) const { return PuedeOjearCampo(controlOCampo); }

@@ -80,6 +80,9 @@ public:
     virtual void MostrarProgreso(const std::string &texto);
     // The main form's active MDI child when it is a framework form.
     virtual TZvoFormBase *GetFormBaseActivo() const;
+    // Whether a control's field (or a field) can be looked up: the main form's answer to a
+    // data control's question (0x1403), so that it shows its lookup button.
+    bool PuedeOjear(QObject *controlOCampo) const;
     // Makes the module of a connection the current one while it is created, as the company
     // modules read their connection here; the entry keeps the module and its short name.
     template <class T>

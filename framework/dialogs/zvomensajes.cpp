@@ -1,6 +1,7 @@
 #include "framework/dialogs/zvomensajes.h"
 
 #include "base/core/zvoexception.h"
+#include "framework/dialogs/dlgmsg.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -17,45 +18,12 @@ namespace {
 
 QString Q(const std::string &s) { return QString::fromStdString(s); }
 
-// The plain boxes: Qt's own, owned by the active window. The message text is shown as plain
-// text: it may come from a database or a datagram.
-class TMensajesSimples : public IZvoMensajes {
+// The framework's dialogs, owned by the active window.
+class TMensajesDialogos : public IZvoMensajes {
 public:
-    void MostrarMensaje(const std::string &texto) override
-    {
-        QMessageBox box(QMessageBox::Information, Q(QApplication::applicationName().toStdString()), Q(texto),
-                        QMessageBox::NoButton, QApplication::activeWindow());
-        box.setTextFormat(Qt::PlainText);
-        box.addButton(QStringLiteral("Acep&tar"), QMessageBox::AcceptRole);
-        box.exec();
-    }
-    void MostrarTexto(const std::string &texto) override
-    {
-        QDialog dlg(QApplication::activeWindow());
-        auto *lay = new QVBoxLayout(&dlg);
-        auto *edit = new QPlainTextEdit(Q(texto), &dlg);
-        edit->setReadOnly(true);
-        lay->addWidget(edit);
-        auto *buttons = new QDialogButtonBox(&dlg);
-        QObject::connect(buttons->addButton(QStringLiteral("Acep&tar"), QDialogButtonBox::AcceptRole),
-                         &QAbstractButton::clicked, &dlg, &QDialog::accept);
-        lay->addWidget(buttons);
-        // Room for the long lines of an agency's answer without wrapping each one.
-        dlg.resize(640, 360);
-        dlg.exec();
-    }
-    bool Preguntar(const std::string &texto) override
-    {
-        QMessageBox box(QMessageBox::Question, Q(QApplication::applicationName().toStdString()), Q(texto),
-                        QMessageBox::NoButton, QApplication::activeWindow());
-        box.setTextFormat(Qt::PlainText);
-        QPushButton *si = box.addButton(QStringLiteral("Si"), QMessageBox::YesRole);
-        QPushButton *no = box.addButton(QStringLiteral("No"), QMessageBox::NoRole);
-        box.setEscapeButton(no);
-        box.setDefaultButton(si);
-        box.exec();
-        return box.clickedButton() == si;
-    }
+    void MostrarMensaje(const std::string &texto) override { TDlgMsg::Mostrar(texto, TDlgMsg::mdMensaje); }
+    void MostrarTexto(const std::string &texto) override { TDlgMsg::Mostrar(texto, TDlgMsg::mdTexto); }
+    bool Preguntar(const std::string &texto) override { return TDlgMsg::Preguntar(texto); }
     bool InputBox(QWidget *owner, const std::string &titulo, const std::string &mensaje,
                   const std::vector<TZvoVariant> &campos, std::vector<TZvoVariant> &resultado) override
     {
@@ -90,7 +58,7 @@ public:
     }
 };
 
-TMensajesSimples simples;
+TMensajesDialogos simples;
 IZvoMensajes *actual = &simples;
 
 }  // namespace

@@ -4,6 +4,8 @@
 #include "base/core/zvoexception.h"
 #include "base/core/zvostringlist.h"
 #include "database/dataset/datasethelpers.h"
+#include "framework/controls/zvodbedit.h"
+#include "framework/controls/zvodbmemo.h"
 #include "framework/core/dmprincipal.h"
 #include "framework/core/zvodm.h"
 #include "framework/forms/zovrautilswin.h"
@@ -111,12 +113,17 @@ void TFormBase::MostrarTextoEstado(const std::string &texto)
     }
 }
 
+std::string TFormBase::NombrePosicion() const
+{
+    return RaizPosicion.empty() ? objectName().toStdString() : RaizPosicion;
+}
+
 void TFormBase::RestaurarPosicion()
 {
     if (archivoOpciones.empty())
         return;
     TZvoFormPlacement p;
-    if (!p.Leer(archivoOpciones, objectName().toStdString()))
+    if (!p.Leer(archivoOpciones, NombrePosicion()))
         return;
     setGeometry(p.Entero("Left", x()), p.Entero("Top", y()), p.Entero("Width", width()), p.Entero("Height", height()));
     const std::string estado = p.Valor("WindowState");
@@ -131,11 +138,12 @@ void TFormBase::RestaurarPosicion()
                        std::to_string(y()) + "/" + std::to_string(x()));
     if (y() > area.height() || x() > area.width())
         move(int(std::nearbyint((area.width() - width()) * 0.5)), int(std::nearbyint((area.height() - height()) * 0.5)));
+    RestaurarPropiedades(p);
 }
 
 void TFormBase::GuardarPosicion()
 {
-    if (archivoOpciones.empty() || objectName().isEmpty())
+    if (archivoOpciones.empty() || NombrePosicion().empty())
         return;
     TZvoFormPlacement p;
     // The stored bounds are always the normal ones.
@@ -147,7 +155,8 @@ void TFormBase::GuardarPosicion()
     p.Valores["Width"] = std::to_string(r.width());
     p.Valores["Height"] = std::to_string(r.height());
     p.Valores["WasMaximized"] = maximizada ? "True" : "False";
-    p.Guardar(archivoOpciones, objectName().toStdString());
+    GuardarPropiedades(p);
+    p.Guardar(archivoOpciones, NombrePosicion());
 }
 
 void TFormBase::DoClose(TCloseAction &action)
@@ -331,8 +340,13 @@ void TFormBase::FiltroTeclas(QWidget *control, int key, Qt::KeyboardModifiers sh
     const bool navegacion = en({Qt::Key_Tab, Qt::Key_PageUp, Qt::Key_PageDown, Qt::Key_End, Qt::Key_Home}) ||
                             EsEnter(key) || flechas;
     const bool edicion = navegacion || en({Qt::Key_Backspace, Qt::Key_Insert, Qt::Key_Delete});
+    const bool teclaDeDato = edicion || key == Qt::Key_F2;
     procesar = true;
-    if (qobject_cast<QTreeView *>(control)) {
+    if (qobject_cast<TZvoDBEdit *>(control) || qobject_cast<TZvoDBMemo *>(control)) {
+        // The data controls move, post and page records themselves.
+        if (sinCtrl && teclaDeDato)
+            procesar = false;
+    } else if (qobject_cast<QTreeView *>(control)) {
         if (s == Qt::NoModifier && navegacion)
             procesar = false;
     } else if (qobject_cast<QAbstractItemView *>(control)) {
