@@ -13,6 +13,8 @@
 
 class QAction;
 class QWidget;
+class TDataSource;
+class TField;
 class TZvoAppOpt;
 class TZvoFormBase;
 
@@ -28,6 +30,16 @@ public:
     const std::vector<QAction *> &ZvoActions() const { return actions_; }
     QAction *AgregarAccion(const std::string &name, const QKeySequence &shortcut = {});
     QAction *Accion(const std::string &name) const;
+
+    // What the user is working on, for the generic actions: the active window (the active
+    // MDI child inside a main window), the control commands act on, its published
+    // DataSource and the field it shows.
+    virtual QWidget *GetVentanaActiva() const;
+    virtual QWidget *GetControlVentanaActiva() const;
+    virtual QWidget *GetControlActual() const;
+    virtual TDataSource *GetDataSource() const;
+    virtual bool DataSetActivo(const TDataSource *ds) const;
+    TField *GetCampoActual() const;
 
     // Set by an action handler that consumed the key which ran it.
     bool TeclaUsada = false;

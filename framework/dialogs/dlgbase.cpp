@@ -28,7 +28,7 @@ TZvoBitBtn *Boton(QWidget *padre, const char *nombre, const char *caption)
     b->setObjectName(QLatin1String(nombre));
     QFont f = b->font();
     f.setBold(true);
-    f.setPixelSize(13);
+    f.setPointSize(10);
     b->setFont(f);
     b->SetSpacing(8);
     b->setMinimumSize(89, 31);
@@ -48,7 +48,7 @@ TDlgBase::TDlgBase(QWidget *owner) : TFormBase(owner)
     setBackgroundRole(QPalette::Base);
     setAutoFillBackground(true);
     QFont f = font();
-    f.setPixelSize(11);
+    f.setPointSize(8);
     setFont(f);
     resize(453, 288);
 
@@ -92,6 +92,11 @@ TDlgBase::TDlgBase(QWidget *owner) : TFormBase(owner)
     botones->addStretch(1);
     botones->addWidget(BtnAceptar);
     botones->addWidget(BtnCancelar);
+    // Shown from the start (they appear with the window), so that the layout places them
+    // before the window is shown and a dialog can fit its contents to its panels.
+    for (QWidget *w : std::initializer_list<QWidget *>{PanelBase, PanelTop, PanelLeft, PanelCenter, PanelRight,
+                                                       PanelBottom, BtnAceptar, BtnCancelar})
+        w->setVisible(true);
     connect(BtnAceptar, &QAbstractButton::clicked, this, &TDlgBase::BtnAceptarClick);
     connect(BtnCancelar, &QAbstractButton::clicked, this, &TDlgBase::BtnCancelarClick);
 }
@@ -115,6 +120,20 @@ void TDlgBase::Centrar()
     QRect g(QPoint(0, 0), frameGeometry().size());
     g.moveCenter(area.center());
     move(g.topLeft());
+}
+
+void TDlgBase::AplicarDisposicion()
+{
+    std::function<void(QWidget *)> aplicar = [&aplicar](QWidget *w) {
+        if (QLayout *l = w->layout()) {
+            l->activate();
+            l->setGeometry(w->rect());
+        }
+        for (QObject *o : w->children())
+            if (auto *h = qobject_cast<QWidget *>(o); h && !h->isWindow() && !h->isHidden())
+                aplicar(h);
+    };
+    aplicar(this);
 }
 
 void TDlgBase::FiltroTeclas(QWidget *control, int key, Qt::KeyboardModifiers shift, bool &procesar,
@@ -148,7 +167,8 @@ void TDlgBase::FiltroTeclas(QWidget *control, int key, Qt::KeyboardModifiers shi
     TFormBase::FiltroTeclas(control, key, shift, procesar, procesarMenus, consumir);
 }
 
-int EjecutarDialogo(TDlgBase *dialogo, const std::function<void(TDlgBase &, int)> &despues)
+int EjecutarDialogo(TDlgBase *dialogo, const std::function<void(TDlgBase &, int)> &despues,
+                    const std::function<void()> &antes)
 {
     QPointer<TDlgBase> d(dialogo);
     // Whatever happens, the dialog is freed here once: a close already freed it (its pointer
@@ -157,6 +177,8 @@ int EjecutarDialogo(TDlgBase *dialogo, const std::function<void(TDlgBase &, int)
         QPointer<TDlgBase> &d;
         ~TLiberar() { delete d.data(); }
     } liberar{d};
+    if (antes)
+        antes();
     d->Centrar();
     const int r = d->ShowModal();
     if (d && despues)

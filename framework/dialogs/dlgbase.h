@@ -27,6 +27,9 @@ public:
 
     // Centres the dialog on its owner's window, or on the screen without one.
     void Centrar();
+    // Lays the panels out now, before the window is shown (Qt waits for the first show), so
+    // that the sizes of the panels are known to whoever fills them.
+    void AplicarDisposicion();
 
 public slots:
     void BtnCancelarClick();
@@ -38,6 +41,8 @@ protected:
 };
 
 // Runs a dialog modally and frees it exactly once, whether it was closed (its close action
-// frees it) or only hidden, and also when showing or `despues` raises. `despues` reads the
-// dialog before it goes (not called when the dialog is gone already). Returns the modal result.
-int EjecutarDialogo(TDlgBase *dialogo, const std::function<void(TDlgBase &, int)> &despues = {});
+// frees it) or only hidden, and also when `antes`, showing or `despues` raises. `antes` fills
+// the dialog before it is shown; `despues` reads it before it goes (not called when the
+// dialog is gone already). Returns the modal result.
+int EjecutarDialogo(TDlgBase *dialogo, const std::function<void(TDlgBase &, int)> &despues = {},
+                    const std::function<void()> &antes = {});

@@ -50,7 +50,7 @@ TDlgMsg::TDlgMsg(QWidget *owner) : TDlgBase(owner)
     LblMsg->setTextInteractionFlags(Qt::TextSelectableByMouse);
     LblMsg->setAutoFillBackground(false);
     QFont f = LblMsg->font();
-    f.setPixelSize(16);
+    f.setPointSize(12);
     LblMsg->setFont(f);
     SBCenter->setWidget(LblMsg);
     pila->addWidget(SBCenter);

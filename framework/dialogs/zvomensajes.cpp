@@ -1,22 +1,10 @@
 #include "framework/dialogs/zvomensajes.h"
 
 #include "base/core/zvoexception.h"
+#include "framework/dialogs/dlginput.h"
 #include "framework/dialogs/dlgmsg.h"
 
-#include <QApplication>
-#include <QDialog>
-#include <QDialogButtonBox>
-#include <QFormLayout>
-#include <QLabel>
-#include <QLineEdit>
-#include <QMessageBox>
-#include <QPlainTextEdit>
-#include <QPushButton>
-#include <QVBoxLayout>
-
 namespace {
-
-QString Q(const std::string &s) { return QString::fromStdString(s); }
 
 // The framework's dialogs, owned by the active window.
 class TMensajesDialogos : public IZvoMensajes {
@@ -27,47 +15,20 @@ public:
     bool InputBox(QWidget *owner, const std::string &titulo, const std::string &mensaje,
                   const std::vector<TZvoVariant> &campos, std::vector<TZvoVariant> &resultado) override
     {
-        QDialog dlg(owner ? owner : QApplication::activeWindow());
-        dlg.setWindowTitle(Q(titulo));
-        auto *lay = new QVBoxLayout(&dlg);
-        auto *msg = new QLabel(Q(mensaje), &dlg);
-        msg->setTextFormat(Qt::PlainText);
-        lay->addWidget(msg);
-        auto *form = new QFormLayout;
-        std::vector<QLineEdit *> edits;
-        for (size_t i = 0; i + 2 < campos.size(); i += 3) {
-            auto *edit = new QLineEdit(Q(campos[i + 2].AsString()), &dlg);
-            edit->setObjectName(Q(campos[i].AsString()));
-            form->addRow(Q(campos[i + 1].AsString()), edit);
-            edits.push_back(edit);
-        }
-        lay->addLayout(form);
-        auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dlg);
-        buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("Acep&tar"));
-        buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("&Cancelar"));
-        dlg.setMinimumWidth(380);
-        QObject::connect(buttons, &QDialogButtonBox::accepted, &dlg, &QDialog::accept);
-        QObject::connect(buttons, &QDialogButtonBox::rejected, &dlg, &QDialog::reject);
-        lay->addWidget(buttons);
-        if (dlg.exec() != QDialog::Accepted)
-            return false;
-        resultado.clear();
-        for (QLineEdit *e : edits)
-            resultado.emplace_back(e->text().toStdString());
-        return true;
+        return TDlgInput::InputBox(owner, titulo, mensaje, campos, resultado);
     }
 };
 
-TMensajesDialogos simples;
-IZvoMensajes *actual = &simples;
+TMensajesDialogos dialogos;
+IZvoMensajes *actual = &dialogos;
 
 }  // namespace
 
 IZvoMensajes *SetZvoMensajes(IZvoMensajes *servicio)
 {
     IZvoMensajes *old = actual;
-    actual = servicio ? servicio : &simples;
-    return old == &simples ? nullptr : old;
+    actual = servicio ? servicio : &dialogos;
+    return old == &dialogos ? nullptr : old;
 }
 
 IZvoMensajes &ZvoMensajes() { return *actual; }
