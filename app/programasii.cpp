@@ -14,24 +14,67 @@
 #include "sii/principal/zvoappoptsii.h"
 
 #include <QAction>
+#include <QEvent>
+#include <QFile>
 #include <QMenuBar>
 #include <QPointer>
 #include <QTimer>
 
 #include <cstdlib>
 
+namespace {
+
+// Writes the marker file at the main window's first paint with a company current, then
+// closes the window after the given time (the start-up bench measures up to the marker).
+class TMarcaPintado : public QObject {
+public:
+    TMarcaPintado(QWidget *ventana, QString fichero, int cerrar)
+        : QObject(ventana), ventana_(ventana), fichero_(std::move(fichero)), cerrar_(cerrar)
+    {
+        ventana->installEventFilter(this);
+    }
+    bool eventFilter(QObject *o, QEvent *e) override
+    {
+        auto *f = qobject_cast<TFormBase *>(ventana_);
+        if (o == ventana_ && e->type() == QEvent::Paint && f && f->GetDM()) {
+            ventana_->removeEventFilter(this);
+            QTimer::singleShot(0, ventana_, [this] {
+                QFile m(fichero_);
+                if (m.open(QIODevice::WriteOnly))
+                    m.write("pintado\n");
+                if (cerrar_ >= 0)
+                    QTimer::singleShot(cerrar_, ventana_, [v = ventana_] { v->close(); });
+            });
+        }
+        return false;
+    }
+
+private:
+    QWidget *ventana_;
+    QString fichero_;
+    int cerrar_;
+};
+
+}  // namespace
+
 void PrepararPrueba(QWidget *ventana)
 {
     const QString prueba = qEnvironmentVariable("ZOVRASII_PRUEBA");
     if (prueba.isEmpty() || !ventana)
         return;
-    QString captura;
+    QString captura, marca;
     int cerrar = -1;
     for (const QString &parte : prueba.split(';', Qt::SkipEmptyParts)) {
         if (parte.startsWith(QLatin1String("captura=")))
             captura = parte.mid(8);
+        else if (parte.startsWith(QLatin1String("marca=")))
+            marca = parte.mid(6);
         else if (parte.startsWith(QLatin1String("cerrar=")))
             cerrar = parte.mid(7).toInt();
+    }
+    if (!marca.isEmpty()) {
+        new TMarcaPintado(ventana, marca, cerrar);
+        return;
     }
     QPointer<QWidget> v(ventana);
     // Once the ready message ran (a company current and its menus made) and the window painted.

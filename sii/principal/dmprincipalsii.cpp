@@ -3,6 +3,7 @@
 #include "base/core/trace.h"
 #include "base/core/zvoexception.h"
 #include "base/system/fileutils.h"
+#include "framework/actions/zvoaccionesgenericas.h"
 #include "framework/core/initappbase.h"
 #include "framework/forms/formbase.h"
 #include "sii/principal/dmsii.h"
@@ -14,6 +15,7 @@
 
 TDMPrincipalSii::TDMPrincipalSii()
 {
+    new TZvoAccionesGenericas(this);  // the actions every data form shares
     DMClass = [](TDMPrincipal *owner) -> QObject * { return TDM::Crear<TDMSii>(owner); };
 }
 

@@ -10,6 +10,7 @@
 #include "framework/core/dmprincipal.h"
 #include "framework/core/initappbase.h"
 #include "framework/core/zvodm.h"
+#include "framework/dialogs/dlgselventana.h"
 #include "framework/dialogs/zvomensajes.h"
 #include "framework/forms/zovrautilswin.h"
 #include "platform/dataset/dataset.h"
@@ -28,6 +29,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QStatusBar>
 #include <QVBoxLayout>
 
@@ -119,8 +121,6 @@ std::vector<std::string> Palabras(const std::string &lista)
 }
 
 }  // namespace
-
-std::function<bool(QObject *)> TFormPrincipalSii::PuedeOjear;
 
 TFormPrincipalSii::TFormPrincipalSii(QWidget *owner) : TFormBase(owner)
 {
@@ -440,19 +440,12 @@ void TFormPrincipalSii::AcercaDe()
 
 void TFormPrincipalSii::ListaDeVentanas()
 {
-    const TZvoClaseForm clase = ClaseFormRegistrada("TDlgSelVentana");
-    if (!clase)
+    QPointer<TDlgSelVentana> dlg = TZvoFormBase::Crear<TDlgSelVentana>(nullptr);
+    const bool ok = dlg->ShowModal() == mrOK && dlg;
+    const QString nombre = ok ? QString::fromStdString(dlg->VentanaElegida()) : QString();
+    delete dlg.data();
+    if (nombre.isEmpty())
         return;
-    auto *dlg = qobject_cast<TZvoFormBase *>(clase(nullptr));
-    if (!dlg)
-        return;
-    std::unique_ptr<TZvoFormBase> guard(dlg);
-    if (dlg->ShowModal() != mrOK)
-        return;
-    TDataSet *ds = dlg->GetDataSetCab();
-    if (!ds || !ds->Active() || ds->IsEmpty())
-        return;
-    const QString nombre = QString::fromStdString(ds->FieldByName("VENTANA_NOMBRE").AsString());
     for (QWidget *w : FormulariosPantalla())
         if (w->objectName() == nombre) {
             w->show();
@@ -512,7 +505,7 @@ bool TFormPrincipalSii::event(QEvent *e)
             m->Result = 1;
             return true;
         case UWM_PUEDEOJEAR:
-            m->Result = PuedeOjear && PuedeOjear(m->Objeto) ? 1 : 0;
+            m->Result = DMPrincipal() && DMPrincipal()->PuedeOjear(m->Objeto) ? 1 : 0;
             return true;
         case UWM_SOLOLECTURA:
             m->Result = 0;  // data controls stay editable

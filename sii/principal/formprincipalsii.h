@@ -35,9 +35,6 @@ public:
     // built is handed back in Comando, also when nothing is opened.
     void AbrirFicha(QWidget *form, TField *campo, std::string *comando = nullptr);
 
-    // Whether a control can be looked up; the lookup forms answer it (none: it cannot).
-    static std::function<bool(QObject *control)> PuedeOjear;
-
     QMenuBar *MainMenu() const { return mainMenu_; }
     QMenu *PopupMenuConf() const { return popupMenuConf_; }
     QStatusBar *StatusBar() const { return statusBar_; }

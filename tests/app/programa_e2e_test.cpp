@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QImage>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -117,10 +118,13 @@ TEST_F(ProgramaTest, StartsOnTheDemoCompanyShowsItsMainWindowAndASecondStartEnds
     QFile::remove(captura);
     QProcess primero;
     Arrancar(primero, "captura=" + captura + ";cerrar=8000");
+    // The fixed menus, then the database's.
     const QString lista = "Prueba: ventana principal \"ZovraSII - Ferretería Núñez\" con los menús "
-                          "&Archivo|&Configuración|F&ormularios|A&yuda|&Consultas";
+                          "&Archivo|&Configuración|F&ormularios|A&yuda|";
     ASSERT_TRUE(EsperarTraza(lista, 60000)) << Traza().right(3000).toStdString()
                                             << primero.readAll().toStdString();
+
+    EXPECT_TRUE(Traza().contains(QRegularExpression("con los menús [^\\n]*\\|&Consultas")));
 
     // A second start while the first runs ends at once with the trace line, no window, no dialog.
     QProcess segundo;

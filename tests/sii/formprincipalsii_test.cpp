@@ -3,6 +3,7 @@
 #include "base/options/zvoappopt.h"
 #include "base/system/fileutils.h"
 #include "base/system/processutils.h"
+#include "framework/actions/zvoaccionesgenericas.h"
 #include "framework/core/zvodm.h"
 #include "framework/dialogs/abrirbd.h"
 #include "framework/forms/zovrautilswin.h"
@@ -168,7 +169,9 @@ TEST_F(FormPrincipalSiiTest, ReadyMakesTheOnlyCompanyCurrentWithoutCompanyItems)
     QStringList menus;
     for (QAction *a : main->MainMenu()->actions())
         menus << a->text();
-    EXPECT_EQ(menus, (QStringList{"&Archivo", "&Configuración", "F&ormularios", "A&yuda", "&Consultas"}));
+    ASSERT_GE(menus.size(), 5);
+    EXPECT_EQ(menus.mid(0, 4), (QStringList{"&Archivo", "&Configuración", "F&ormularios", "A&yuda"}));
+    EXPECT_TRUE(menus.mid(4).contains("&Consultas")) << menus.join('|').toStdString();
 }
 
 TEST_F(FormPrincipalSiiTest, SeveralCompaniesAreListedLastFirstAndSwitched)
@@ -243,20 +246,31 @@ TEST_F(FormPrincipalSiiTest, WithoutACompanyNothingOpens)
 TEST_F(FormPrincipalSiiTest, MessagesOfTheDataControls)
 {
     Arrancar({"Ferretería Núñez"});
+    // The lookups run through the main module's generic actions.
+    auto previo = TZvoAccionesGenericas::Enlaces().Ojear;
+    TZvoAccionesGenericas::Enlaces().Ojear = [](QWidget *, TField *, bool, const std::string &) { return true; };
+    auto *form = TZvoFormBase::Crear<TFormAbierto>(nullptr);
+    auto *q = new TIBQuery;
+    q->setParent(form);
+    q->SetTransaction(form->IBT());
+    q->SetSQL("select CODIGO from PAIS");
+    q->Open();
+    form->show();
+    form->activateWindow();
+    QTest::qWait(20);
     int ojear = 0, filtrar = 0;
-    QObject::connect(dmp->AgregarAccion("DBOjear"), &QAction::triggered, [&] { ++ojear; });
-    QObject::connect(dmp->AgregarAccion("DBOjearFiltrar"), &QAction::triggered, [&] { ++filtrar; });
-    QLabel control;
-    EXPECT_EQ(SendZvoMessage(main, UWM_OJEAR, 0, &control), 1);
-    EXPECT_EQ(SendZvoMessage(main, UWM_OJEAR, 1, &control), 1);
+    ASSERT_NE(dmp->Accion("DBOjear"), nullptr);
+    QObject::connect(dmp->Accion("DBOjear"), &QAction::triggered, [&] { ++ojear; });
+    QObject::connect(dmp->Accion("DBOjearFiltrar"), &QAction::triggered, [&] { ++filtrar; });
+    EXPECT_EQ(SendZvoMessage(main, UWM_OJEAR, 0, form), 1);
+    EXPECT_EQ(SendZvoMessage(main, UWM_OJEAR, 1, form), 1);
     EXPECT_EQ(ojear, 1);
     EXPECT_EQ(filtrar, 1);
+    TZvoAccionesGenericas::Enlaces().Ojear = previo;
     EXPECT_EQ(SendZvoMessage(main, UWM_SOLOLECTURA), 0);
-    EXPECT_EQ(SendZvoMessage(main, UWM_PUEDEOJEAR, 0, &control), 0);  // nobody can tell yet
-    TFormPrincipalSii::PuedeOjear = [&](QObject *c) { return c == &control; };
-    EXPECT_EQ(SendZvoMessage(main, UWM_PUEDEOJEAR, 0, &control), 1);
-    EXPECT_EQ(SendZvoMessage(main, UWM_PUEDEOJEAR, 0, main), 0);
-    TFormPrincipalSii::PuedeOjear = nullptr;
+    // A control without a field cannot be looked up.
+    QLabel control;
+    EXPECT_EQ(SendZvoMessage(main, UWM_PUEDEOJEAR, 0, &control), 0);
     EXPECT_EQ(SendZvoMessage(main, UWM_FICHA), 0);  // no field: nothing
     EXPECT_TRUE(TFormAbierto::Abiertos().empty());
 
