@@ -64,6 +64,7 @@ void PrepararPrueba(QWidget *ventana)
         return;
     QString captura, marca;
     int cerrar = -1;
+    bool acercaDe = false;
     for (const QString &parte : prueba.split(';', Qt::SkipEmptyParts)) {
         if (parte.startsWith(QLatin1String("captura=")))
             captura = parte.mid(8);
@@ -71,6 +72,8 @@ void PrepararPrueba(QWidget *ventana)
             marca = parte.mid(6);
         else if (parte.startsWith(QLatin1String("cerrar=")))
             cerrar = parte.mid(7).toInt();
+        else if (parte == QLatin1String("acercade"))
+            acercaDe = true;
     }
     if (!marca.isEmpty()) {
         new TMarcaPintado(ventana, marca, cerrar);
@@ -78,7 +81,7 @@ void PrepararPrueba(QWidget *ventana)
     }
     QPointer<QWidget> v(ventana);
     // Once the ready message ran (a company current and its menus made) and the window painted.
-    QTimer::singleShot(300, ventana, [v, captura, cerrar] {
+    QTimer::singleShot(300, ventana, [v, captura, cerrar, acercaDe] {
         if (!v)
             return;
         std::string menus;
@@ -94,6 +97,8 @@ void PrepararPrueba(QWidget *ventana)
                 if (v)
                     v->close();
             });
+        if (auto *p = qobject_cast<TFormPrincipalSii *>(v.data()); p && acercaDe)
+            p->AcercaDe();
     });
 }
 

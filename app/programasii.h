@@ -6,7 +6,7 @@
 int EjecutarZovraSii(int argc, char **argv);
 
 // A start for tests of the whole program (environment ZOVRASII_PRUEBA, ";"-separated
-// "captura=<png>", "marca=<file>" and "cerrar=<ms>"): once the main window is ready with its
+// "captura=<png>", "marca=<file>", "cerrar=<ms>" and "acercade", which opens the About box): once the main window is ready with its
 // company, its picture is saved and its menus traced (or, with marca, the file is written at its
 // first paint), and after the given time it is closed as a user would.
 void PrepararPrueba(class QWidget *ventanaPrincipal);

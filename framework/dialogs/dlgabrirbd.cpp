@@ -44,14 +44,16 @@ TDlgAbrirBD::TDlgAbrirBD(QWidget *owner) : TFormBase(owner)
         edit->setMaxLength(i == 0 ? 254 : 60);
         label->setBuddy(edit);
         grid->addWidget(label, i, 0);
-        grid->addWidget(edit, i, 1, Qt::AlignLeft);
+        // The connection takes the width there is: a path is long.
+        grid->addWidget(edit, i, 1, i == 0 ? Qt::Alignment() : Qt::AlignLeft);
         edits_[i] = edit;
     }
     edits_[3]->setEchoMode(QLineEdit::Password);
     fila->addLayout(grid, 1);
     auto *imagen = new QLabel(center);
     imagen->setObjectName(QStringLiteral("Image1"));
-    imagen->setPixmap(style()->standardIcon(QStyle::SP_DriveNetIcon).pixmap(64, 64));
+    imagen->setPixmap(style()->standardIcon(QStyle::SP_DriveNetIcon).pixmap(QSize(64, 64)).scaled(
+        64, 64, Qt::KeepAspectRatio, Qt::SmoothTransformation));
     imagen->setAlignment(Qt::AlignTop | Qt::AlignHCenter);
     imagen->setMinimumWidth(88);
     fila->addWidget(imagen);

@@ -13,6 +13,8 @@
 #include "platform/firebird/ibsql.h"
 #include "sii/principal/dmprincipalsii.h"
 #include "sii/principal/dmsii.h"
+#include "sii/principal/registroformularios.h"
+#include "framework/forms/formcablindet.h"
 #include "support/testdb.h"
 
 #include <QAction>
@@ -323,3 +325,25 @@ TEST_F(FormPrincipalSiiTest, TheAboutBoxNamesVersionsAndDatabase)
 }
 
 #include "formprincipalsii_test.moc"
+
+TEST_F(FormPrincipalSiiTest, TheCountriesItemOpensTheGenericGridOnItsTable)
+{
+    Arrancar({"Ferretería Núñez"});
+    RegistrarFormulariosSii();  // the real generic data form, for this test
+    struct TRestaurar {
+        ~TRestaurar() { RegistrarClaseForm("TFormCabLinDet", Registro("TFormCabLinDet")); }
+    } restaurar;
+    Accion("Pais")->trigger();
+    TFormCabLinDet *form = nullptr;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *f = qobject_cast<TFormCabLinDet *>(w))
+            form = f;
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(form->Code(), "NOMBRE_TABLA=PAIS;TIPO_FORM=REJILLA");
+    EXPECT_EQ(form->GetDM(), main->GetDM());
+    TDataSet *ds = form->GetDataSetCab();
+    ASSERT_NE(ds, nullptr);
+    EXPECT_TRUE(ds->Active());
+    EXPECT_EQ(ds->RecordCount(), 3);  // ES, FR, PT
+    delete form;
+}
