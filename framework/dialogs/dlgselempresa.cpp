@@ -13,60 +13,37 @@
 #include <QPushButton>
 #include <QStyle>
 #include <QVBoxLayout>
+#include <QEvent>
+#include <QPlainTextEdit>
 
-TDlgSelEmpresa::TDlgSelEmpresa(QWidget *owner, const std::string &prefijo) : TFormBase(owner), PrefijoIcono(prefijo)
+TDlgSelEmpresa::TDlgSelEmpresa(QWidget *owner, const std::string &prefijo) : TDlgInput(owner), PrefijoIcono(prefijo)
 {
     setObjectName(QStringLiteral("DlgSelEmpresa"));
     setWindowTitle(QStringLiteral("Seleccionar empresa"));
-    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-    auto *base = new QVBoxLayout(this);
-    base->setContentsMargins(0, 0, 0, 0);
-    base->setSpacing(0);
-    auto *center = new QWidget(this);
-    center->setObjectName(QStringLiteral("PanelCenter"));
-    auto *fila = new QHBoxLayout(center);
-    fila->setContentsMargins(10, 10, 10, 10);
-    lista_ = new QListWidget(center);
+    PanelTop->hide();
+    PanelTop->setFixedHeight(0);
+    MemoMsg->hide();
+    lista_ = new QListWidget(PanelCenter);
     lista_->setObjectName(QStringLiteral("LBEmpresas"));
     QFont f = lista_->font();
     f.setBold(true);
     f.setPixelSize(21);
     lista_->setFont(f);
-    lista_->setMinimumSize(340, 200);
-    fila->addWidget(lista_, 1);
-    auto *imagen = new QLabel(center);
-    imagen->setObjectName(QStringLiteral("Image2"));
-    imagen->setPixmap(style()->standardIcon(QStyle::SP_ComputerIcon).pixmap(96, 96));
-    imagen->setAlignment(Qt::AlignCenter);
-    imagen->setFixedWidth(135);
-    fila->addWidget(imagen);
-    base->addWidget(center, 1);
+    lista_->show();
+    imagen_ = new QLabel(PanelCenter);
+    imagen_->setObjectName(QStringLiteral("Image2"));
+    imagen_->setPixmap(style()->standardIcon(QStyle::SP_ComputerIcon).pixmap(QSize(96, 96)).scaled(
+        96, 96, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    imagen_->setAlignment(Qt::AlignCenter);
+    imagen_->show();
+    PanelCenter->installEventFilter(this);
 
-    auto *bottom = new QWidget(this);
-    bottom->setObjectName(QStringLiteral("PanelBottom"));
-    auto *botones = new QHBoxLayout(bottom);
-    botones->setContentsMargins(16, 8, 10, 8);
-    btnCrearIcono_ = new QPushButton(QStringLiteral("Crear ícono"), bottom);
+    btnCrearIcono_ = new QPushButton(QStringLiteral("Crear ícono"), PanelBottom);
     btnCrearIcono_->setObjectName(QStringLiteral("BtnCrearIcono"));
     btnCrearIcono_->setToolTip(QStringLiteral("Crear un ícono en para la empresa seleccionada en su escritorio personal"));
-    btnCrearIcono_->setMinimumWidth(115);
-    botones->addWidget(btnCrearIcono_);
-    botones->addStretch(1);
-    btnAceptar_ = new QPushButton(QStringLiteral("Acep&tar"), bottom);
-    btnAceptar_->setObjectName(QStringLiteral("BtnAceptar"));
-    btnCancelar_ = new QPushButton(QStringLiteral("Cance&lar"), bottom);
-    btnCancelar_->setObjectName(QStringLiteral("BtnCancelar"));
-    for (QPushButton *b : {btnAceptar_, btnCancelar_}) {
-        QFont bf = b->font();
-        bf.setBold(true);
-        b->setFont(bf);
-        b->setMinimumWidth(89);
-        b->setFocusPolicy(Qt::NoFocus);
-        botones->addWidget(b);
-    }
-    base->addWidget(bottom);
-    connect(btnAceptar_, &QPushButton::clicked, this, [this] { SetModalResult(mrOK); });
-    connect(btnCancelar_, &QPushButton::clicked, this, [this] { SetModalResult(mrCancel); });
+    btnCrearIcono_->setMinimumSize(qMax(115, btnCrearIcono_->sizeHint().width()), 31);
+    if (auto *botones = qobject_cast<QHBoxLayout *>(PanelBottom->layout()))
+        botones->insertWidget(0, btnCrearIcono_);
     connect(btnCrearIcono_, &QPushButton::clicked, this, [this] {
         try {
             BtnCrearIconoClick();
@@ -74,7 +51,20 @@ TDlgSelEmpresa::TDlgSelEmpresa(QWidget *owner, const std::string &prefijo) : TFo
             ManejarExcepcion(e);
         }
     });
-    connect(lista_, &QListWidget::itemActivated, this, [this] { SetModalResult(mrOK); });
+    connect(lista_, &QListWidget::itemActivated, this, [this] { AceptarForm(); });
+    resize(520, 330);
+}
+
+bool TDlgSelEmpresa::eventFilter(QObject *watched, QEvent *e)
+{
+    const bool r = TDlgInput::eventFilter(watched, e);
+    if (watched == PanelCenter && e->type() == QEvent::Resize) {
+        // The list fills the centre; the picture keeps 135 pixels at its right.
+        const QRect c = PanelCenter->contentsRect();
+        imagen_->setGeometry(c.right() + 1 - 135, c.top(), 135, c.height());
+        lista_->setGeometry(c.left(), c.top(), qMax(0, c.width() - 135), c.height());
+    }
+    return r;
 }
 
 void TDlgSelEmpresa::Rellenar(const TZvoInstalaciones &instalaciones)
@@ -138,13 +128,18 @@ void TDlgSelEmpresa::FiltroTeclas(QWidget *control, int key, Qt::KeyboardModifie
                                   bool &procesarMenus, bool &consumir)
 {
     const Qt::KeyboardModifiers s = shift & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
-    if (s == Qt::NoModifier && (key == Qt::Key_Escape || key == Qt::Key_Return || key == Qt::Key_Enter)) {
-        SetModalResult(key == Qt::Key_Escape ? mrCancel : mrOK);
+    // Enter on the list chooses the line.
+    if (control == lista_ && s == Qt::NoModifier && (key == Qt::Key_Return || key == Qt::Key_Enter)) {
         consumir = true;
         procesar = procesarMenus = false;
+        QPointer<TDlgSelEmpresa> self(this);
+        QMetaObject::invokeMethod(this, [self] {
+            if (self)
+                self->AceptarForm();
+        }, Qt::QueuedConnection);
         return;
     }
-    TFormBase::FiltroTeclas(control, key, shift, procesar, procesarMenus, consumir);
+    TDlgInput::FiltroTeclas(control, key, shift, procesar, procesarMenus, consumir);
 }
 
 void SeleccionarEmpresa(const TZvoInstalaciones &instalaciones, const std::string &prefijo, std::string &clave)
@@ -156,9 +151,12 @@ void SeleccionarEmpresa(const TZvoInstalaciones &instalaciones, const std::strin
     }
     if (instalaciones.Count() < 2)
         return;
-    QPointer<TDlgSelEmpresa> dlg = TZvoFormBase::Crear<TDlgSelEmpresa>(nullptr, prefijo);
-    dlg->Rellenar(instalaciones);
-    if (dlg->ShowModal() == mrOK && dlg)
-        clave = dlg->ClaveSeleccionada();
-    delete dlg.data();
+    auto *dlg = TZvoFormBase::Crear<TDlgSelEmpresa>(nullptr, prefijo);
+    EjecutarDialogo(
+        dlg,
+        [&](TDlgBase &, int r) {
+            if (r == mrOK)
+                clave = dlg->ClaveSeleccionada();
+        },
+        [&] { dlg->Rellenar(instalaciones); });
 }

@@ -1,16 +1,17 @@
 #pragma once
-#include "framework/forms/formbase.h"
+#include "framework/dialogs/dlginput.h"
 
 #include <string>
 #include <vector>
 
+class QLabel;
 class QListWidget;
 class QPushButton;
 class TZvoInstalaciones;
 
 // The installation chooser: one line per installation; a desktop launcher can be made that
 // starts the program straight on the chosen one.
-class TDlgSelEmpresa : public TFormBase {
+class TDlgSelEmpresa : public TDlgInput {
     Q_OBJECT
 public:
     TDlgSelEmpresa(QWidget *owner, const std::string &prefijo);
@@ -25,8 +26,6 @@ public:
 
     QListWidget *LBEmpresas() const { return lista_; }
     QPushButton *BtnCrearIcono() const { return btnCrearIcono_; }
-    QPushButton *BtnAceptar() const { return btnAceptar_; }
-    QPushButton *BtnCancelar() const { return btnCancelar_; }
 
     // The launcher's arguments: "-c" and the key, then the program's own arguments without
     // any "-c <key>" pair they held (it would come last and win).
@@ -34,12 +33,14 @@ public:
                                                     const std::vector<std::string> &argumentosPrograma);
 
 protected:
+    bool eventFilter(QObject *watched, QEvent *e) override;
     void FiltroTeclas(QWidget *control, int key, Qt::KeyboardModifiers shift, bool &procesar, bool &procesarMenus,
                       bool &consumir) override;
 
 private:
     QListWidget *lista_ = nullptr;
-    QPushButton *btnCrearIcono_ = nullptr, *btnAceptar_ = nullptr, *btnCancelar_ = nullptr;
+    QLabel *imagen_ = nullptr;
+    QPushButton *btnCrearIcono_ = nullptr;
     std::vector<std::pair<std::string, std::string>> entradas_;  // key, name
 };
 

@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QListWidget>
 #include <QPushButton>
+#include "framework/controls/zvobitbtn.h"
 #include <QTest>
 #include <QTimer>
 
@@ -55,10 +56,10 @@ protected:
                     for (int i = 0; i < d->LBEmpresas()->count(); ++i)
                         lineasSelector.push_back(d->LBEmpresas()->item(i)->text().toStdString());
                     if (fila < 0) {
-                        QTest::mouseClick(d->BtnCancelar(), Qt::LeftButton);
+                        QTest::mouseClick(d->BtnCancelar, Qt::LeftButton);
                     } else {
                         d->LBEmpresas()->setCurrentRow(fila);
-                        QTest::mouseClick(d->BtnAceptar(), Qt::LeftButton);
+                        QTest::mouseClick(d->BtnAceptar, Qt::LeftButton);
                     }
                     return;
                 }

@@ -6,6 +6,8 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include "framework/controls/zvodbedit.h"
+#include "framework/controls/zvobitbtn.h"
 #include <QTest>
 #include <QTimer>
 
@@ -50,11 +52,16 @@ TEST(DlgAbrirBDTest, AWrongConnectionIsShownAndTheCorrectedOneLogsIn)
     std::vector<bool> gruposSoloLectura;
     AlMostrarse(
         [&](TDlgAbrirBD &d) {
-            memos.push_back(d.MemoMsg()->toPlainText().toStdString());
+            memos.push_back(d.MemoMsg->toPlainText().toStdString());
             EXPECT_EQ(d.Edit(0)->text(), "/no/existe.fdb");
             EXPECT_EQ(d.Edit(3)->echoMode(), QLineEdit::Password);
-            d.Edit(0)->setText(QString::fromStdString(db->Path()));
-            QTest::mouseClick(d.BtnAceptar(), Qt::LeftButton);
+            // Typed as a user does: the old text rubbed out, the new one keyed in.
+            d.Edit(0)->setFocus();
+            d.Edit(0)->end(false);
+            for (qsizetype n = d.Edit(0)->text().size(); n > 0; --n)
+                QTest::keyClick(d.Edit(0), Qt::Key_Backspace);
+            QTest::keyClicks(d.Edit(0), QString::fromStdString(db->Path()));
+            QTest::mouseClick(d.BtnAceptar, Qt::LeftButton);
         },
         1);
     std::string conexion = "/no/existe.fdb", usuario = "SYSDBA", grupo, clave = "x";
@@ -66,8 +73,12 @@ TEST(DlgAbrirBDTest, AWrongConnectionIsShownAndTheCorrectedOneLogsIn)
 
     // Cancel ends the loop with false and leaves the values as they were.
     AlMostrarse([](TDlgAbrirBD &d) {
-        d.Edit(1)->setText("OTRO");
-        QTest::mouseClick(d.BtnCancelar(), Qt::LeftButton);
+        d.Edit(1)->setFocus();
+        QTest::keyClicks(d.Edit(1), "OTRO");
+        // The first Cancel only undoes the typing; the next one cancels the dialog.
+        QTest::mouseClick(d.BtnCancelar, Qt::LeftButton);
+        if (d.ModalResult() == mrNone)
+            QTest::mouseClick(d.BtnCancelar, Qt::LeftButton);
     });
     std::string c2, u2 = "SYSDBA", g2, k2;
     EXPECT_FALSE(AbrirBD(c2, u2, g2, k2, false, 0));
@@ -96,11 +107,11 @@ TEST(DlgAbrirBDTest, ReadOnlyFieldsAndTheFirstFocus)
         std::unique_ptr<TDlgAbrirBD> d(TZvoFormBase::Crear<TDlgAbrirBD>(nullptr));
         d->SetSoloLectura(caso.soloLectura);
         d->SetCredenciales(caso.valores);
-        QLineEdit *esperado = caso.foco < 0 ? nullptr : d->Edit(caso.foco);
+        TZvoDBEdit *esperado = caso.foco < 0 ? nullptr : d->Edit(caso.foco);
         EXPECT_EQ(d->PrimerCampo(), esperado) << caso.valores.Conexion << "|" << caso.valores.Usuario << " "
                                               << caso.soloLectura;
         for (int i = 0; i < 4; ++i)
-            EXPECT_EQ(d->Edit(i)->isReadOnly(), bool(caso.soloLectura & (1 << i)));
+            EXPECT_EQ(d->Edit(i)->GetReadOnly(), bool(caso.soloLectura & (1 << i)));
     }
 }
 

@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QListWidget>
 #include <QPushButton>
+#include "framework/controls/zvobitbtn.h"
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -67,14 +68,14 @@ TEST(DlgSelEmpresaTest, TwoEntriesAskTheUser)
             lineas.push_back(d.LBEmpresas()->item(i)->text().toStdString());
         EXPECT_EQ(d.LBEmpresas()->currentRow(), 0);
         d.LBEmpresas()->setCurrentRow(1);
-        QTest::mouseClick(d.BtnAceptar(), Qt::LeftButton);
+        QTest::mouseClick(d.BtnAceptar, Qt::LeftButton);
     });
     std::string clave;
     SeleccionarEmpresa(*l, "ZovraSii", clave);
     EXPECT_EQ(clave, "B");
     EXPECT_EQ(lineas, (std::vector<std::string>{"INS", "B: Beta", "C"}));
 
-    AlMostrarse([](TDlgSelEmpresa &d) { QTest::mouseClick(d.BtnCancelar(), Qt::LeftButton); });
+    AlMostrarse([](TDlgSelEmpresa &d) { QTest::mouseClick(d.BtnCancelar, Qt::LeftButton); });
     SeleccionarEmpresa(*l, "ZovraSii", clave);
     EXPECT_EQ(clave, "");
 }
