@@ -25,7 +25,10 @@ int LoginDemo(const std::string &fichero)
     // The embedded engine checks no password, but the login asks for one.
     bd->SetUsuario("SYSDBA");
     bd->SetContrasena("masterkey");
-    fs::create_directories(fs::absolute(fichero).parent_path());
+    // The installation's folder holds the password and the trace: the user's alone.
+    const fs::path carpeta = fs::absolute(fichero).parent_path();
+    fs::create_directories(carpeta);
+    fs::permissions(carpeta, fs::perms::owner_all);
     opciones->SaveToFile(fichero);
     ::chmod(fichero.c_str(), 0600);  // it holds a password
     return 0;
