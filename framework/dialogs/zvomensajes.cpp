@@ -17,32 +17,21 @@ namespace {
 
 QString Q(const std::string &s) { return QString::fromStdString(s); }
 
-// The window a box belongs to: the active one, unless it is disabled (a long operation
-// disables every window and still asks): a box owned by a disabled window is disabled too,
-// and nobody could answer it.
-QWidget *Dueno(QWidget *preferido = nullptr)
-{
-    if (preferido && preferido->isEnabled())
-        return preferido;
-    QWidget *w = QApplication::activeWindow();
-    return w && w->isEnabled() ? w : nullptr;
-}
-
-// The plain boxes: Qt's own, owned by the active window when it is enabled. The message text is shown as plain
+// The plain boxes: Qt's own, owned by the active window. The message text is shown as plain
 // text: it may come from a database or a datagram.
 class TMensajesSimples : public IZvoMensajes {
 public:
     void MostrarMensaje(const std::string &texto) override
     {
         QMessageBox box(QMessageBox::Information, Q(QApplication::applicationName().toStdString()), Q(texto),
-                        QMessageBox::NoButton, Dueno());
+                        QMessageBox::NoButton, QApplication::activeWindow());
         box.setTextFormat(Qt::PlainText);
         box.addButton(QStringLiteral("Acep&tar"), QMessageBox::AcceptRole);
         box.exec();
     }
     void MostrarTexto(const std::string &texto) override
     {
-        QDialog dlg(Dueno());
+        QDialog dlg(QApplication::activeWindow());
         auto *lay = new QVBoxLayout(&dlg);
         auto *edit = new QPlainTextEdit(Q(texto), &dlg);
         edit->setReadOnly(true);
@@ -58,7 +47,7 @@ public:
     bool Preguntar(const std::string &texto) override
     {
         QMessageBox box(QMessageBox::Question, Q(QApplication::applicationName().toStdString()), Q(texto),
-                        QMessageBox::NoButton, Dueno());
+                        QMessageBox::NoButton, QApplication::activeWindow());
         box.setTextFormat(Qt::PlainText);
         QPushButton *si = box.addButton(QStringLiteral("Si"), QMessageBox::YesRole);
         QPushButton *no = box.addButton(QStringLiteral("No"), QMessageBox::NoRole);
@@ -70,7 +59,7 @@ public:
     bool InputBox(QWidget *owner, const std::string &titulo, const std::string &mensaje,
                   const std::vector<TZvoVariant> &campos, std::vector<TZvoVariant> &resultado) override
     {
-        QDialog dlg(Dueno(owner));
+        QDialog dlg(owner ? owner : QApplication::activeWindow());
         dlg.setWindowTitle(Q(titulo));
         auto *lay = new QVBoxLayout(&dlg);
         auto *msg = new QLabel(Q(mensaje), &dlg);
