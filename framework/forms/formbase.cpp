@@ -4,6 +4,8 @@
 #include "base/core/zvoexception.h"
 #include "base/core/zvostringlist.h"
 #include "database/dataset/datasethelpers.h"
+#include "framework/controls/zvodbedit.h"
+#include "framework/controls/zvodbmemo.h"
 #include "framework/core/dmprincipal.h"
 #include "framework/core/zvodm.h"
 #include "framework/forms/zovrautilswin.h"
@@ -331,8 +333,13 @@ void TFormBase::FiltroTeclas(QWidget *control, int key, Qt::KeyboardModifiers sh
     const bool navegacion = en({Qt::Key_Tab, Qt::Key_PageUp, Qt::Key_PageDown, Qt::Key_End, Qt::Key_Home}) ||
                             EsEnter(key) || flechas;
     const bool edicion = navegacion || en({Qt::Key_Backspace, Qt::Key_Insert, Qt::Key_Delete});
+    const bool teclaDeDato = edicion || key == Qt::Key_F2;
     procesar = true;
-    if (qobject_cast<QTreeView *>(control)) {
+    if (qobject_cast<TZvoDBEdit *>(control) || qobject_cast<TZvoDBMemo *>(control)) {
+        // The data controls move, post and page records themselves.
+        if (sinCtrl && teclaDeDato)
+            procesar = false;
+    } else if (qobject_cast<QTreeView *>(control)) {
         if (s == Qt::NoModifier && navegacion)
             procesar = false;
     } else if (qobject_cast<QAbstractItemView *>(control)) {
