@@ -182,6 +182,16 @@ TEST_F(SiiHojaProcTest, CopiaYBajaDeUnaHoja)
                   std::to_string(c.facturas.size()));
     }
     EXPECT_EQ(Facturas(1).size(), 5u);  // the original stays as it was
+
+    // A cancellation sheet's request withdraws its records: no communication kind, "Baja".
+    std::string baja;
+    for (auto &r : Rows("SELECT S_XML FROM SII_GEN_XML_FICH(6, 'FE', 'A0', 10, NULL)"))
+        baja += r[0];
+    EXPECT_NE(baja.find("<siiLR:BajaLRFacturasEmitidas><sii:Cabecera>"), std::string::npos) << baja;
+    EXPECT_EQ(baja.find("TipoComunicacion"), std::string::npos);
+    EXPECT_NE(baja.find("<siiLR:RegistroLRBajaExpedidas><sii:PeriodoLiquidacion>"), std::string::npos);
+    EXPECT_NE(baja.find("<sii:NumSerieFacturaEmisor>FV26-0102</sii:NumSerieFacturaEmisor>"), std::string::npos);
+    EXPECT_EQ(baja.find("FacturaExpedida"), std::string::npos);
 }
 
 TEST_F(SiiHojaProcTest, MarcarCambiaLaMarcaDeUnRegistro)
