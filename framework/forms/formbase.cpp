@@ -113,12 +113,17 @@ void TFormBase::MostrarTextoEstado(const std::string &texto)
     }
 }
 
+std::string TFormBase::NombrePosicion() const
+{
+    return RaizPosicion.empty() ? objectName().toStdString() : RaizPosicion;
+}
+
 void TFormBase::RestaurarPosicion()
 {
     if (archivoOpciones.empty())
         return;
     TZvoFormPlacement p;
-    if (!p.Leer(archivoOpciones, objectName().toStdString()))
+    if (!p.Leer(archivoOpciones, NombrePosicion()))
         return;
     setGeometry(p.Entero("Left", x()), p.Entero("Top", y()), p.Entero("Width", width()), p.Entero("Height", height()));
     const std::string estado = p.Valor("WindowState");
@@ -133,11 +138,12 @@ void TFormBase::RestaurarPosicion()
                        std::to_string(y()) + "/" + std::to_string(x()));
     if (y() > area.height() || x() > area.width())
         move(int(std::nearbyint((area.width() - width()) * 0.5)), int(std::nearbyint((area.height() - height()) * 0.5)));
+    RestaurarPropiedades(p);
 }
 
 void TFormBase::GuardarPosicion()
 {
-    if (archivoOpciones.empty() || objectName().isEmpty())
+    if (archivoOpciones.empty() || NombrePosicion().empty())
         return;
     TZvoFormPlacement p;
     // The stored bounds are always the normal ones.
@@ -149,7 +155,8 @@ void TFormBase::GuardarPosicion()
     p.Valores["Width"] = std::to_string(r.width());
     p.Valores["Height"] = std::to_string(r.height());
     p.Valores["WasMaximized"] = maximizada ? "True" : "False";
-    p.Guardar(archivoOpciones, objectName().toStdString());
+    GuardarPropiedades(p);
+    p.Guardar(archivoOpciones, NombrePosicion());
 }
 
 void TFormBase::DoClose(TCloseAction &action)

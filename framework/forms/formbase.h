@@ -54,6 +54,14 @@ protected:
     virtual void FiltroTeclas(QWidget *control, int key, Qt::KeyboardModifiers shift, bool &procesar,
                               bool &procesarMenus, bool &consumir);
     void ProcesarRefrescos();
+    // The element of the options file that keeps the placement: the form's Name unless set.
+    std::string RaizPosicion;
+    // Reads the placement again (after the root changed).
+    void RestaurarPosicion();
+    // Extra values of a placement (panel sizes, tree widths), read after the bounds and
+    // written before the element is saved.
+    virtual void RestaurarPropiedades(const class TZvoFormPlacement &p) { (void)p; }
+    virtual void GuardarPropiedades(class TZvoFormPlacement &p) { (void)p; }
     bool event(QEvent *e) override;
     void changeEvent(QEvent *e) override;
 
@@ -61,8 +69,8 @@ private:
     void OnUWMPostDataSet(QObject *objeto);
     bool PasoMenus(int key, Qt::KeyboardModifiers shift, bool atajoDeComponente);
     bool EjecutarPorNombre(const char *accion);
-    void RestaurarPosicion();
     void GuardarPosicion();
+    std::string NombrePosicion() const;
 
     TDMPrincipal *dmPrincipal_ = nullptr;
     std::shared_ptr<TIBTransaction> ibt_;
