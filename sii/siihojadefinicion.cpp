@@ -225,6 +225,13 @@ TZvoIBDataSet *CrearDatasetHoja(const TSiiDefDataset &def, QObject *owner,
     ds->setObjectName(QString::fromStdString(def.Nombre));
     ds->setParent(owner);
     ds->SetTransaction(transaction);
+    ConfigurarDatasetHoja(def, *ds);
+    return ds;
+}
+
+void ConfigurarDatasetHoja(const TSiiDefDataset &def, TZvoIBDataSet &dataSet)
+{
+    TZvoIBDataSet *ds = &dataSet;
     ds->SetSelectSQL(def.SelectSQL());
     ds->SetRefreshSQL(def.RefreshSQL());
     ds->SetInsertSQL(def.InsertSQL());
@@ -242,5 +249,4 @@ TZvoIBDataSet *CrearDatasetHoja(const TSiiDefDataset &def, QObject *owner,
         // A group row's key holds the issuer's number: it is posted once the user wrote it.
         ds->PostSoloAlCambiar = def.Tabla == "SII_FACTURA_GRUPO";
     }
-    return ds;
 }

@@ -1,12 +1,11 @@
 #pragma once
+#include <memory>
 #include <string>
 #include <vector>
 
 class QObject;
 class TIBTransaction;
 class TZvoIBDataSet;
-
-#include <memory>
 
 // One dataset of the register-sheet window: where it stands among the levels, what it
 // selects and what its statements write. The window makes its datasets from these.
@@ -37,3 +36,5 @@ const TSiiDefDataset *DefinicionHoja(const std::string &nombre);
 // new lines numbered by the dataset (ClaveAuto on NRO_LINEA); the header delays its commits.
 TZvoIBDataSet *CrearDatasetHoja(const TSiiDefDataset &def, QObject *owner,
                                 const std::shared_ptr<TIBTransaction> &transaction);
+// The same on a dataset that exists (its name, owner and transaction stay).
+void ConfigurarDatasetHoja(const TSiiDefDataset &def, TZvoIBDataSet &ds);

@@ -108,7 +108,9 @@ public:
 
 protected:
     void ActiveChanged() override { grid_->EnlaceActivo(); }
-    void DataSetChanged() override { grid_->SincronizarFila(); }
+    // The model rebuilds on the same change, through a link of its own that may be told after
+    // this one: the row is found once it has (DespuesDeReset), never against its old rows.
+    void DataSetChanged() override {}
     void DataSetScrolled(int) override { grid_->SincronizarFila(); }
     void LayoutChanged() override { grid_->EnlaceActivo(); }
     void RecordChanged(TField *) override {}
@@ -201,7 +203,11 @@ void TZvoDBGrid::RecrearModelo()
 
 void TZvoDBGrid::EnlaceActivo()
 {
+    TDataSetModel *antes = model_.get();
     RecrearModelo();
+    // The same model: its own link may hear of the change after this one.
+    if (model_ && model_.get() == antes)
+        model_->Rebuild();
     if (link_->Active()) {
         ConfigurarColumnas();
         SincronizarFila();
