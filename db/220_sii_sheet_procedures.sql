@@ -68,9 +68,13 @@ RETURNS (VIVO CHAR(1))
 AS
 BEGIN
   VIVO = 'N';
-  IF (ID_CONEXION IS NOT NULL AND ID_CONEXION <> CURRENT_CONNECTION AND
-      EXISTS (SELECT 1 FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID = :ID_CONEXION)) THEN
-    VIVO = 'S';
+  IF (ID_CONEXION IS NULL OR ID_CONEXION = CURRENT_CONNECTION) THEN
+    EXIT;
+  -- The monitoring tables are a snapshot taken once per transaction: a transaction of its
+  -- own sees the attachments as they are now, not as when the caller's began.
+  IN AUTONOMOUS TRANSACTION DO
+    IF (EXISTS (SELECT 1 FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID = :ID_CONEXION)) THEN
+      VIVO = 'S';
 END^
 
 -- Deleting the lock of a submission that still runs would let a second one start beside it.
