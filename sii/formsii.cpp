@@ -1,5 +1,6 @@
 #include "sii/formsii.h"
 
+#include "sii/formsiienvioresultado.h"
 #include "sii/formsiiventana.h"
 
 #include "base/core/trace.h"
@@ -65,6 +66,7 @@ const char *const kMarcaCambio = "zvoCambioNroFactura";
 TFormSii::TFormSii(QWidget *owner) : TFormCabLinDet(owner)
 {
     setObjectName(QStringLiteral("FormSii"));
+    ClaseResultados = ClaseForm<TFormSiiEnvioResultado>();
     Titulo = "Hoja de suministro inmediato de inf.";
     setWindowTitle(QString::fromStdString(Titulo));
     resize(1000, 720);

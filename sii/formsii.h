@@ -1,5 +1,6 @@
 #pragma once
 #include "framework/forms/formcablindet.h"
+#include "framework/forms/zovrautilswin.h"
 #include "sii/siiventanaenvio.h"
 
 #include <QPointer>
@@ -56,6 +57,8 @@ public:
             *FacturasCompraNoDecl = nullptr, *MarcarRegistro1 = nullptr, *MarcarTodos1 = nullptr;
     QToolButton *BtnMostrarErrores = nullptr;
     QFileDialog *SelExportFolder = nullptr;
+    // The class of the submission-results viewer it opens.
+    TZvoClaseForm ClaseResultados;
 
     // The commands of the menu "Registro".
     void Calcular1Click();

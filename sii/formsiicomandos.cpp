@@ -219,7 +219,7 @@ void TFormSii::Resultados1Click()
 {
     if (!CabConDatos())
         return;
-    AbrirFormularioHijo(this, ClaseForm<TFormSiiEnvioResultado>(), 0, "NRO_HOJA=" + std::to_string(NroHoja()));
+    AbrirFormularioHijo(this, ClaseResultados, 0, "NRO_HOJA=" + std::to_string(NroHoja()));
 }
 
 void TFormSii::CompararConZovraClick()

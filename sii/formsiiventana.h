@@ -62,7 +62,7 @@ public:
     void ProcesarMensajes() override { QCoreApplication::processEvents(); }
     void AbrirResultados(const std::string &comando) override
     {
-        AbrirFormularioHijo(&form_, ClaseForm<TFormSiiEnvioResultado>(), 0, comando);
+        AbrirFormularioHijo(&form_, form_.ClaseResultados, 0, comando);
     }
     void AbrirFichero(const std::string &fichero) override
     {

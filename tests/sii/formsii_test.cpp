@@ -130,6 +130,8 @@ protected:
         for (auto &w : forms)
             delete w.data();
         QApplication::processEvents();
+        // The first form opened through the window utilities became the main form.
+        TZvoFormBase::SetMainForm(nullptr);
     }
     TFormSii *Abrir()
     {
@@ -397,6 +399,10 @@ protected:
     void Preparar()
     {
         Abrir();
+        // The viewer the road opens works on the test's database too.
+        form->ClaseResultados = [this](QWidget *owner) -> QWidget * {
+            return TZvoFormBase::Crear<TFormResultadoPrueba>(owner, conn);
+        };
         form->Envio().SetCertificado(&cert);
         form->Envio().SetCarpetaTemporal(tmp.path().toStdString());
         form->show();
@@ -421,17 +427,27 @@ TEST_F(FormSiiEnvioTest, EnviarGuardaTodoYAbreLosResultados)
     Preparar();
     usuario.Respuestas = {true};
     form->Enviar1->trigger();
+    EXPECT_FALSE(form->Enviando());
     EXPECT_EQ(usuario.Preguntas.front(),
               "¡Envío de PRUEBA!\r\n¿Enviar datos al servidor de pruebas de hacienda?");
     EXPECT_EQ(sii.Requests().size(), 2u);
     EXPECT_EQ(One("SELECT COUNT(*) FROM SII_ENVIO_RESULTADO WHERE NRO_HOJA = 1 AND XML_RESPUESTA IS NOT NULL"), "2");
     EXPECT_EQ(One("SELECT COUNT(*) FROM SII_ENVIO_RESULTADO WHERE DESC_ESTADO = 'BLOQUEO'"), "0");
     EXPECT_EQ(One("SELECT COUNT(*) FROM SII_FACTURA WHERE NRO_HOJA = 1 AND RES_ESTADO_REG IS NOT NULL"), "5");
-    EXPECT_TRUE(form->isEnabled());
+    // The results viewer opens as the form's child: the form waits for it.
     TFormSiiEnvioResultado *visor = Visor();
     ASSERT_NE(visor, nullptr);
     EXPECT_EQ(visor->Code(), "NRO_HOJA=1");
-    EXPECT_EQ(visor->Cab->RecordCount() > 0, true);
+    EXPECT_EQ(visor->FormPadre, form);
+    EXPECT_FALSE(form->isEnabled());
+    visor->SetModoLista(false);
+    int filas = 0;
+    for (visor->Cab->First(); !visor->Cab->Eof(); visor->Cab->Next(), ++filas)
+        EXPECT_EQ(visor->Cab->FieldByName("NRO_HOJA").AsInteger(), 1);
+    EXPECT_EQ(filas, 2);
+    visor->close();
+    QApplication::processEvents();
+    EXPECT_TRUE(form->isEnabled());
 }
 
 // While sending, every window is disabled: Escape reaches the road all the same, and its
@@ -475,26 +491,27 @@ TEST_F(FormSiiEnvioTest, LaPreguntaDelEnvioNoQuedaDeshabilitada)
     int preguntas = 0;
     std::function<void()> contestar = [&] {
         QWidget *caja = QApplication::activeModalWidget();
-        if (!caja) {
-            QTimer::singleShot(20, form, contestar);
-            return;
-        }
-        ++preguntas;
-        const bool interrumpir = preguntas == 2;
-        if (interrumpir) {
-            vista = true;
-            cajaHabilitada = caja->isEnabled() && (!caja->parentWidget() || caja->parentWidget()->isEnabled());
-        }
-        for (QAbstractButton *b : caja->findChildren<QAbstractButton *>())
-            if (b->text().remove('&') == "Si") {
-                b->click();
-                break;
+        if (caja) {
+            ++preguntas;
+            if (preguntas == 2) {
+                vista = true;
+                cajaHabilitada = caja->isEnabled() && (!caja->parentWidget() || caja->parentWidget()->isEnabled());
             }
-        if (preguntas == 1)
-            QTimer::singleShot(0, form, [&] {
-                QTest::keyClick(form->windowHandle(), Qt::Key_3, Qt::ControlModifier | Qt::KeypadModifier);
-                QTimer::singleShot(20, form, contestar);
-            });
+            // Send, interrupt; no to anything after that.
+            const QString respuesta = preguntas <= 2 ? QStringLiteral("Si") : QStringLiteral("No");
+            QAbstractButton *boton = nullptr;  // a message's only button, or the answer
+            for (QAbstractButton *b : caja->findChildren<QAbstractButton *>())
+                if (!boton || b->text().remove('&') == respuesta)
+                    boton = b;
+            if (boton)
+                boton->click();
+            if (preguntas == 1)
+                QTimer::singleShot(0, form, [&] {
+                    QTest::keyClick(form->windowHandle(), Qt::Key_3, Qt::ControlModifier | Qt::KeypadModifier);
+                });
+        }
+        if (preguntas < 6)
+            QTimer::singleShot(20, form, contestar);
     };
     QTimer::singleShot(20, form, contestar);
     try {
@@ -518,6 +535,7 @@ TEST_F(FormSiiEnvioTest, ElVisorFiltraLaHojaYGuardaLosXml)
         if (auto *v = qobject_cast<TFormSiiEnvioResultado *>(w))
             v->deleteLater();
     QApplication::processEvents();
+    TZvoFormBase::SetMainForm(nullptr);
     auto *visor = TZvoFormBase::Crear<TFormResultadoPrueba>(nullptr, conn);
     visor->SetCode("NRO_HOJA=1");
     visor->show();
