@@ -21,6 +21,8 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QLabel>
+#include <QLineEdit>
 #include <QAction>
 #include <QApplication>
 #include <QDir>
@@ -379,6 +381,31 @@ TEST_F(FormSiiTest, MarcarTodosYMostrarErrores)
     EXPECT_FALSE(form->Mostrarerrores1->isChecked());
     EXPECT_EQ(Filas("Lin"), 3);
     EXPECT_EQ(Filas("LinFacComp"), 2);
+}
+
+// The window as its user sees it: every caption of the header whole, the lines and details
+// with room. ZVO_CAPTURAS names a folder where the pictures are left to look at.
+TEST_F(FormSiiTest, LaVentanaSeVeEntera)
+{
+    Abrir();
+    form->resize(1100, 760);
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form));
+    IrAHoja(1);
+    QTest::qWait(50);
+    for (QWidget *pagina : {static_cast<QWidget *>(form->TSCabGeneral), form->TSCabControl}) {
+        form->PCCab->setCurrentWidget(pagina);
+        QApplication::processEvents();
+        for (QLabel *l : pagina->findChildren<QLabel *>())
+            EXPECT_GE(l->width(), l->sizeHint().width()) << l->text().toStdString();
+        for (QLineEdit *e : pagina->findChildren<QLineEdit *>())
+            EXPECT_GE(e->width(), 80) << e->objectName().toStdString();
+        if (!qEnvironmentVariableIsEmpty("ZVO_CAPTURAS"))
+            form->grab().save(QDir(qEnvironmentVariable("ZVO_CAPTURAS")).filePath(pagina->objectName() + ".png"));
+    }
+    EXPECT_GE(form->PanelLin->height(), 150);
+    EXPECT_GE(form->PanelDet->height(), 100);
+    EXPECT_GE(form->PanelCab->height(), form->TSCabGeneral->sizeHint().height());
 }
 
 // Submissions to the local SII service.
