@@ -108,9 +108,14 @@ public:
 
 protected:
     void ActiveChanged() override { grid_->EnlaceActivo(); }
-    // The model rebuilds on the same change, through a link of its own that may be told after
-    // this one: the row is found once it has (DespuesDeReset), never against its old rows.
-    void DataSetChanged() override {}
+    // The model rebuilds on the same change through a link of its own, which may be told after
+    // this one: it is rebuilt first, so the row is never looked for among its old rows.
+    void DataSetChanged() override
+    {
+        if (grid_->model_)
+            grid_->model_->Rebuild();
+        grid_->SincronizarFila();
+    }
     void DataSetScrolled(int) override { grid_->SincronizarFila(); }
     void LayoutChanged() override { grid_->EnlaceActivo(); }
     void RecordChanged(TField *) override {}
