@@ -17,7 +17,7 @@ class QTabWidget;
 class QTimer;
 class QToolButton;
 class TField;
-class TSiiDefDataset;
+struct TSiiDefDataset;
 class TSiiEnvioHoja;
 class TSiiTeclasInterrupcion;
 class TZvoDataSource;
