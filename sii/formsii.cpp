@@ -134,6 +134,8 @@ void TFormSii::CrearPaginaCampos(QWidget *pagina, const std::vector<std::string>
         const int fila = static_cast<int>(i) % filas, col = static_cast<int>(i) / filas * 2;
         auto *edit = new TZvoDBEdit(caja);
         edit->setObjectName(QString::fromStdString("Edit" + campos[i]));
+        // A page of many fields keeps its edits whole rather than squeezing them.
+        edit->setMinimumHeight(edit->sizeHint().height());
         edit->SetDataSource(fuentes_.at(dataset));
         edit->SetDataField(campos[i]);
         auto *etiqueta = new QLabel(QString::fromStdString(campos[i]), caja);

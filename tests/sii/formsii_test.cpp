@@ -400,6 +400,8 @@ TEST_F(FormSiiTest, LaVentanaSeVeEntera)
             EXPECT_GE(l->width(), l->sizeHint().width()) << l->text().toStdString();
         for (QLineEdit *e : pagina->findChildren<QLineEdit *>())
             EXPECT_GE(e->width(), 80) << e->objectName().toStdString();
+        for (QLineEdit *e : pagina->findChildren<QLineEdit *>())
+            EXPECT_GE(e->height(), e->sizeHint().height()) << e->objectName().toStdString();
         if (!qEnvironmentVariableIsEmpty("ZVO_CAPTURAS"))
             form->grab().save(QDir(qEnvironmentVariable("ZVO_CAPTURAS")).filePath(pagina->objectName() + ".png"));
     }
@@ -577,6 +579,14 @@ TEST_F(FormSiiEnvioTest, ElVisorFiltraLaHojaYGuardaLosXml)
     }
     EXPECT_EQ(filas, 3);
 
+    if (!qEnvironmentVariableIsEmpty("ZVO_CAPTURAS")) {
+        visor->resize(900, 600);
+        QTest::qWait(50);
+        visor->grab().save(QDir(qEnvironmentVariable("ZVO_CAPTURAS")).filePath("FormSiiEnvioResultadoLista.png"));
+        visor->MostrarFicha(false);
+        QTest::qWait(50);
+        visor->grab().save(QDir(qEnvironmentVariable("ZVO_CAPTURAS")).filePath("FormSiiEnvioResultado.png"));
+    }
     // At most one XML memo is bound, and only while its page shows.
     auto ligado = [](TZvoDBMemo *m) { return m->GetDataSource() != nullptr; };
     visor->PCCab->setCurrentWidget(visor->TSXMLIn);
