@@ -1,5 +1,7 @@
 #include "database/access/securitydb.h"
 
+#include <filesystem>
+
 #include "database/access/auxserviceports.h"
 #include "database/access/connectionstring.h"
 #include "database/access/dbcomponents.h"
@@ -133,6 +135,10 @@ bool GetSecurityDB(const std::string &ConnectionString, const std::string &UserN
         SecurityDBPaths(type, major, system, baseLocation, server, service, localEmbedded, SecurityDB, ZovraSecDB);
         if (!localEmbedded && AskService && ZovraSecDB.empty())
             AskSecurityDBService(ConnectionString, ZovraSecDB);
+        // A file the embedded engine would open here and that is not there: no need to try
+        // (the engine takes seconds now and then to say so).
+        if (localEmbedded && !ZovraSecDB.empty() && !std::filesystem::exists(ZovraSecDB))
+            ZovraSecDB.clear();
         if (!ZovraSecDB.empty() && !CanConnect(ZovraSecDB, UserName, Password))
             ZovraSecDB.clear();
         if (ZovraSecDB.empty() && !SecurityDB.empty() &&

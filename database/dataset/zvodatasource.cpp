@@ -256,6 +256,9 @@ void TZvoDataSource::AplicarFiltros()
     } else if (!condition.empty()) {
         if (auto *mem = qobject_cast<TZvoMemoryTable *>(ds))
             mem->SetFiltros(Filtros);
+        // Already filtered, the dataset would not look at its rows again by itself.
+        if (ds->Filtered() && ds->Active() && ds->State() == dsBrowse)
+            ds->First();
         ds->SetFiltered(true);
     }
     if (condition.empty())

@@ -92,7 +92,7 @@ void UseDecimalComma(F *field)
 }
 }  // namespace
 
-TZvoFloatField::TZvoFloatField() { UseDecimalComma<TZvoFloatField, TFloatField>(this); }
+TZvoFloatField::TZvoFloatField() : TZvoLookupSettings(static_cast<TField &>(*this)) { UseDecimalComma<TZvoFloatField, TFloatField>(this); }
 
 TZvoBCDField::TZvoBCDField() { UseDecimalComma<TZvoBCDField, TBCDField>(this); }
 
@@ -131,59 +131,12 @@ void TZvoDateTimeField::SetTextValue(const std::string &text)
 
 // --- lookups and descriptions ---
 
-namespace {
-template <class F>
-void WireLookupLists(F *field)
+TZvoIBStringField::TZvoIBStringField() : TZvoLookupSettings(static_cast<TField &>(*this)) { ConectarListasOjear(); }
+TZvoIBMemoField::TZvoIBMemoField(TFieldType type) : TIBMemoField(type), TZvoLookupSettings(static_cast<TField &>(*this)) { ConectarListasOjear(); }
+TZvoIntegerField::TZvoIntegerField(TFieldType type) : TIntegerField(type), TZvoLookupSettings(static_cast<TField &>(*this))
 {
-    field->OjearSQL.OnChange = [field]() {
-        field->OjearDescSql.Clear();
-        field->SetDescSqlValida(false);
-    };
-    field->OjearDescSql.OnChange = [field]() { field->SetDescSqlValida(!Trim(field->OjearDescSql.Text()).empty()); };
+    ConectarListasOjear();
 }
-
-template <class F>
-void SetOjearTablaOf(F *field, const std::string &value)
-{
-    if (value == field->OjearTabla)
-        return;
-    field->OjearTabla = value;
-    field->OjearDescSql.Clear();
-    field->SetDescSqlValida(false);
-    if (auto *table = field->template findChild<TZvoIBTable *>(QString(), Qt::FindDirectChildrenOnly))
-        table->ResetDicRead();
-}
-
-template <class F>
-void SetOjearDescCampoOf(F *field, const std::string &value)
-{
-    if (value == field->OjearDescCampo)
-        return;
-    field->OjearDescCampo = value;
-    field->OjearDescSql.Clear();
-    field->SetDescSqlValida(value.empty());
-}
-}  // namespace
-
-TZvoIBStringField::TZvoIBStringField() { WireLookupLists(this); }
-void TZvoIBStringField::SetOjearTabla(const std::string &value) { SetOjearTablaOf(this, value); }
-void TZvoIBStringField::SetOjearDescCampo(const std::string &value) { SetOjearDescCampoOf(this, value); }
-void TZvoIBStringField::SetDescSqlValida(bool valid) { ZvoSetDescSqlValida(*this, Desc, valid); }
-TStringList &TZvoIBStringField::GetOjearDescSql() { return ZvoGetOjearDescSql(*this, OjearDescSql, Desc); }
-std::string TZvoIBStringField::GetDescripcion() { return ZvoGetDescripcion(*this, OjearDescSql, Desc); }
-
-TZvoIBMemoField::TZvoIBMemoField(TFieldType type) : TIBMemoField(type) { WireLookupLists(this); }
-void TZvoIBMemoField::SetOjearTabla(const std::string &value) { SetOjearTablaOf(this, value); }
-void TZvoIBMemoField::SetOjearDescCampo(const std::string &value) { SetOjearDescCampoOf(this, value); }
-void TZvoIBMemoField::SetDescSqlValida(bool valid) { ZvoSetDescSqlValida(*this, Desc, valid); }
-TStringList &TZvoIBMemoField::GetOjearDescSql() { return ZvoGetOjearDescSql(*this, OjearDescSql, Desc); }
-std::string TZvoIBMemoField::GetDescripcion() { return ZvoGetDescripcion(*this, OjearDescSql, Desc); }
-
-TZvoIntegerField::TZvoIntegerField(TFieldType type) : TIntegerField(type) { WireLookupLists(this); }
-void TZvoIntegerField::SetOjearTabla(const std::string &value) { SetOjearTablaOf(this, value); }
-void TZvoIntegerField::SetOjearDescCampo(const std::string &value) { SetOjearDescCampoOf(this, value); }
-void TZvoIntegerField::SetDescSqlValida(bool valid) { ZvoSetDescSqlValida(*this, Desc, valid); }
-TStringList &TZvoIntegerField::GetOjearDescSql() { return ZvoGetOjearDescSql(*this, OjearDescSql, Desc); }
 
 // --- copying settings ---
 
@@ -222,8 +175,7 @@ void TZvoIBStringField::CopiaPropiedades(const TField &source)
         EmptyStrIsNull = ib->EmptyStrIsNull;
     if (auto *same = qobject_cast<const TZvoIBStringField *>(&source)) {
         CopyOwnProperties(*this, *same, staticMetaObject);
-        OnSeleccion = same->OnSeleccion, OnSeleccionOk = same->OnSeleccionOk, OnFicha = same->OnFicha;
-        MetodoBusqueda = same->MetodoBusqueda;
+        CopiarEventosOjear(*same);
     }
     OjearDescSql.Clear();
 }
@@ -233,8 +185,7 @@ void TZvoIBMemoField::CopiaPropiedades(const TField &source)
     CopyBaseSettings(*this, source);
     if (auto *same = qobject_cast<const TZvoIBMemoField *>(&source)) {
         CopyOwnProperties(*this, *same, staticMetaObject);
-        OnSeleccion = same->OnSeleccion, OnSeleccionOk = same->OnSeleccionOk, OnFicha = same->OnFicha;
-        MetodoBusqueda = same->MetodoBusqueda;
+        CopiarEventosOjear(*same);
     }
     OjearDescSql.Clear();
 }
@@ -244,7 +195,7 @@ void TZvoIntegerField::CopiaPropiedades(const TField &source)
     CopyBaseSettings(*this, source);
     if (auto *same = qobject_cast<const TZvoIntegerField *>(&source)) {
         CopyOwnProperties(*this, *same, staticMetaObject);
-        OnSeleccion = same->OnSeleccion;
+        CopiarEventosOjear(*same);
         OjearDescSql.SetText(same->OjearDescSql.Text());
         SetOjearDescCampo(same->OjearDescCampo);
     }

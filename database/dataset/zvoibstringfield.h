@@ -1,15 +1,15 @@
 #pragma once
 #include "base/core/zvostringlist.h"
-#include "database/dataset/zvolookup.h"
+#include "database/dataset/zvolookupsettings.h"
 #include "platform/dataset/ibstringfield.h"
 
 #include <functional>
 #include <string>
 
 // The application's text field: the dictionary's options for the field (lookup, default value,
-// code and yes/no conversions, tax-identifier check, password masking) as published properties.
-// Text lists are published as their text (one line each).
-class TZvoIBStringField : public TIBStringField {
+// code and yes/no conversions, tax-identifier check, password masking) as published properties;
+// the lookup settings are TZvoLookupSettings'.
+class TZvoIBStringField : public TIBStringField, public TZvoLookupSettings {
     Q_OBJECT
     Q_PROPERTY(bool DelayPost MEMBER DelayPost)
     Q_PROPERTY(bool Codigo MEMBER Codigo)
@@ -24,20 +24,20 @@ class TZvoIBStringField : public TIBStringField {
     Q_PROPERTY(int Salto MEMBER Salto)
     Q_PROPERTY(bool EsContrasena MEMBER EsContrasena)
     Q_PROPERTY(std::string OjearTabla READ GetOjearTabla WRITE SetOjearTabla)
-    Q_PROPERTY(bool OjearAjuste MEMBER OjearAjuste)
-    Q_PROPERTY(bool OjearEditable MEMBER OjearEditable)
-    Q_PROPERTY(std::string OjearTitulo MEMBER OjearTitulo)
+    Q_PROPERTY(bool OjearAjuste READ GetOjearAjuste WRITE SetOjearAjuste)
+    Q_PROPERTY(bool OjearEditable READ GetOjearEditable WRITE SetOjearEditable)
+    Q_PROPERTY(std::string OjearTitulo READ GetOjearTitulo WRITE SetOjearTitulo)
     Q_PROPERTY(std::string OjearSQL READ OjearSQLText WRITE SetOjearSQLText)
-    Q_PROPERTY(std::string OjearMultiSelDelim MEMBER OjearMultiSelDelim)
-    Q_PROPERTY(std::string OjearMultiMultiSelDelim MEMBER OjearMultiMultiSelDelim)
+    Q_PROPERTY(std::string OjearMultiSelDelim READ GetOjearMultiSelDelim WRITE SetOjearMultiSelDelim)
+    Q_PROPERTY(std::string OjearMultiMultiSelDelim READ GetOjearMultiMultiSelDelim WRITE SetOjearMultiMultiSelDelim)
     Q_PROPERTY(std::string OjearUpdate READ OjearUpdateText WRITE SetOjearUpdateText)
     Q_PROPERTY(std::string OjearInsert READ OjearInsertText WRITE SetOjearInsertText)
-    Q_PROPERTY(std::string OjearExcluir MEMBER OjearExcluir)
-    Q_PROPERTY(std::string OjearDatos MEMBER OjearDatos)
-    Q_PROPERTY(std::string OjearCampo MEMBER OjearCampo)
+    Q_PROPERTY(std::string OjearExcluir READ GetOjearExcluir WRITE SetOjearExcluir)
+    Q_PROPERTY(std::string OjearDatos READ GetOjearDatos WRITE SetOjearDatos)
+    Q_PROPERTY(std::string OjearCampo READ GetOjearCampo WRITE SetOjearCampo)
     Q_PROPERTY(std::string OjearDescSql READ OjearDescSqlText WRITE SetOjearDescSqlText)
     Q_PROPERTY(std::string OjearDescCampo READ GetOjearDescCampo WRITE SetOjearDescCampo)
-    Q_PROPERTY(int OjearDescAnchura MEMBER OjearDescAnchura)
+    Q_PROPERTY(int OjearDescAnchura READ GetOjearDescAnchura WRITE SetOjearDescAnchura)
 
 public:
     TZvoIBStringField();
@@ -54,45 +54,6 @@ public:
     bool CorregirCif = false;
     int Salto = 0;
     bool EsContrasena = false;
-    std::string OjearTabla;
-    const std::string &GetOjearTabla() const { return OjearTabla; }
-    // A new table: the description query is built again and the lookup table reads its dictionary.
-    void SetOjearTabla(const std::string &value);
-    bool OjearAjuste = false;
-    bool OjearEditable = false;
-    std::string OjearTitulo;
-    TStringList OjearSQL;
-    std::string OjearSQLText() const { return OjearSQL.Text(); }
-    void SetOjearSQLText(const std::string &text) { OjearSQL.SetText(text); }
-    std::string OjearMultiSelDelim;
-    std::string OjearMultiMultiSelDelim;
-    TStringList OjearUpdate;
-    std::string OjearUpdateText() const { return OjearUpdate.Text(); }
-    void SetOjearUpdateText(const std::string &text) { OjearUpdate.SetText(text); }
-    TStringList OjearInsert;
-    std::string OjearInsertText() const { return OjearInsert.Text(); }
-    void SetOjearInsertText(const std::string &text) { OjearInsert.SetText(text); }
-    std::string OjearExcluir;
-    std::string OjearDatos;
-    std::string OjearCampo;
-    TStringList OjearDescSql;
-    std::string OjearDescSqlText() const { return OjearDescSql.Text(); }
-    void SetOjearDescSqlText(const std::string &text) { OjearDescSql.SetText(text); }
-    std::string OjearDescCampo;
-    const std::string &GetOjearDescCampo() const { return OjearDescCampo; }
-    void SetOjearDescCampo(const std::string &value);
-    void SetDescSqlValida(bool valid);
-    TStringList &GetOjearDescSql();
-    TZvoDescState Desc;
-    std::string GetDescripcion();
-    int OjearDescAnchura = 0;
-
-    // Fired by the editing controls.
-    std::function<void(TField &)> OnSeleccion;
-    std::function<void(TField &)> OnSeleccionOk;
-    std::function<void(TField &)> OnFicha;
-    // The search the editing controls call: the text typed, and whether it was found.
-    std::function<void(const std::string &aBuscar, bool &encontrado)> MetodoBusqueda;
 
     // Takes over another field's settings; from a field of this class also its own options.
     void CopiaPropiedades(const TField &source);

@@ -19,6 +19,7 @@
 #include "platform/dataset/integerfield.h"
 
 #include <QApplication>
+#include <QScrollArea>
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QVariant>
@@ -169,6 +170,17 @@ QChar SeparadorDecimal(const TField *field)
 
 bool ProtegerCampoNoNulo(TField *field)
 {
-    return field && field->DataSet() && PropiedadBool(field->DataSet(), "ProtegerNoNulo") && !field->IsNull() &&
+    // The application's dataset publishes the dictionary's flag as PProtegerNoNulo.
+    const TDataSet *ds = field ? field->DataSet() : nullptr;
+    return ds && (PropiedadBool(ds, "ProtegerNoNulo") || PropiedadBool(ds, "PProtegerNoNulo")) && !field->IsNull() &&
            !IsPrimaryKeyField(field);
+}
+
+void MostrarEnScrollArea(QWidget *control)
+{
+    for (QWidget *w = control ? control->parentWidget() : nullptr; w && !w->isWindow(); w = w->parentWidget())
+        if (auto *area = qobject_cast<QScrollArea *>(w)) {
+            area->ensureWidgetVisible(control);
+            return;
+        }
 }

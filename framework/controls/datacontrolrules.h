@@ -57,5 +57,9 @@ bool CampoModificable(const TField *field);
 // The decimal separator users type into a number field ('.' none for integers).
 QChar SeparadorDecimal(const TField *field);
 
-// ProtegerNoNulo: a filled-in field, not of the key, of a dataset that publishes it True.
+// Scrolls the control into view when it sits in a scroll area.
+void MostrarEnScrollArea(QWidget *control);
+
+// ProtegerNoNulo: a filled-in field, not of the key, of a dataset that publishes it (or the
+// application dataset's PProtegerNoNulo) True.
 bool ProtegerCampoNoNulo(TField *field);

@@ -1,11 +1,12 @@
 #include "framework/controls/zvocelldelegate.h"
 
-#include "framework/controls/campoaceptacaracter.h"
+#include "framework/controls/datacontrolrules.h"
 #include "framework/controls/zvodbgrid.h"
 
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPainter>
 
 TZvoCellDelegate::TZvoCellDelegate(TZvoDBGrid *grid, const char *editorName)
     : QStyledItemDelegate(grid), grid_(grid), editorName_(editorName)
@@ -20,6 +21,13 @@ QWidget *TZvoCellDelegate::createEditor(QWidget *parent, const QStyleOptionViewI
         grid_->AbrioEditor(editor);
     }
     return editor;
+}
+
+QChar TZvoCellDelegate::CaracterTecleado(const TField *field, QChar c)
+{
+    if (c == u'.' && field && !CampoAceptaCaracter(field, c) && CampoAceptaCaracter(field, u','))
+        return u',';
+    return c;
 }
 
 void TZvoCellDelegate::Vigilar(QWidget *child) const
@@ -53,6 +61,29 @@ void TZvoCellDelegate::initStyleOption(QStyleOptionViewItem *option, const QMode
         option->backgroundBrush = color;
 }
 
+void TZvoCellDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    const bool selected = option.state & QStyle::State_Selected;
+    const QPalette::ColorGroup grupo = (option.state & QStyle::State_Active) ? QPalette::Active : QPalette::Inactive;
+    const QColor fondo = selected ? option.palette.color(grupo, QPalette::Highlight) : grid_->ColorFila(index.row());
+    if (fondo.isValid())
+        painter->fillRect(option.rect, fondo);
+    const QString text = index.data(Qt::DisplayRole).toString();
+    if (!text.isEmpty()) {
+        painter->setPen(option.palette.color(grupo, selected ? QPalette::HighlightedText : QPalette::Text));
+        const QVariant align = index.data(Qt::TextAlignmentRole);
+        const int flags = (align.isValid() ? align.toInt() : int(Qt::AlignLeft | Qt::AlignVCenter)) | Qt::TextSingleLine;
+        painter->drawText(option.rect.adjusted(3, 0, -3, 0), flags, text);
+    }
+    if (option.state & QStyle::State_HasFocus) {
+        QStyleOptionFocusRect focus;
+        focus.QStyleOption::operator=(option);
+        focus.backgroundColor = fondo.isValid() ? fondo : option.palette.color(grupo, QPalette::Base);
+        const QWidget *w = option.widget;
+        (w ? w->style() : QApplication::style())->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, painter, w);
+    }
+}
+
 QWidget *TZvoCellDelegate::EditorDe(QObject *object) const
 {
     // The editor is the widget the view placed on its viewport.
@@ -67,6 +98,9 @@ bool TZvoCellDelegate::eventFilter(QObject *object, QEvent *event)
     QWidget *editor = EditorDe(object);
     if (event->type() != QEvent::KeyPress) {
         // A child of a composite editor: focus moving between its parts closes nothing.
+        // An editor the view is closing already: its focus leaving writes nothing again.
+        if (event->type() == QEvent::FocusOut && editor != grid_->EditorAbierto())
+            return false;
         if (object != editor) {
             if (event->type() == QEvent::FocusOut && editor && !QApplication::activePopupWidget()) {
                 for (QWidget *w = QApplication::focusWidget(); w; w = w->parentWidget())
@@ -92,6 +126,7 @@ bool TZvoCellDelegate::eventFilter(QObject *object, QEvent *event)
     case Qt::Key_PageUp:
     case Qt::Key_PageDown:
     case Qt::Key_Escape: pasar = true; break;
+    case Qt::Key_Delete: pasar = mods == Qt::NoModifier; break;  // clears the whole field
     case Qt::Key_Left:
     case Qt::Key_Right: pasar = mods & Qt::ControlModifier; break;
     case Qt::Key_Home:
@@ -102,18 +137,12 @@ bool TZvoCellDelegate::eventFilter(QObject *object, QEvent *event)
         // The key event dies with the editor: the grid gets a copy.
         QKeyEvent copia(key->type(), key->key(), key->modifiers(), key->text(), key->isAutoRepeat(),
                         static_cast<ushort>(key->count()));
-        if (key->key() == Qt::Key_Escape) {
-            emit closeEditor(editor, QAbstractItemDelegate::RevertModelCache);
-        } else {
-            emit commitData(editor);
-            emit closeEditor(editor, QAbstractItemDelegate::NoHint);
-        }
-        grid_->TeclaDesdeEditor(&copia);
+        grid_->TeclaDesdeEditor(editor, &copia, key->key() == Qt::Key_Escape || key->key() == Qt::Key_Delete);
         return true;
     }
     const QString text = key->text();
     if (text.size() == 1 && text[0].unicode() > 31) {
-        const QChar c = CaracterParaCampo(grid_->SelectedField(), text[0]);
+        const QChar c = CaracterTecleado(grid_->SelectedField(), text[0]);
         if (c != text[0]) {
             QKeyEvent coma(QEvent::KeyPress, Qt::Key_Comma, key->modifiers(), QString(c));
             QCoreApplication::sendEvent(object, &coma);

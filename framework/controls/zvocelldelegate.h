@@ -3,6 +3,7 @@
 
 #include <string>
 
+class TField;
 class TZvoDBGrid;
 
 // What every cell editor of the grid shares: the editor starts with the field's text and
@@ -20,7 +21,13 @@ public:
     void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override;
     void updateEditorGeometry(QWidget *editor, const QStyleOptionViewItem &option,
                               const QModelIndex &index) const override;
+    // A cell is one line of text clipped to the cell, as the grid always showed it: drawn
+    // straight, without the item style's text layout, which is most of a page's painting.
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     TZvoDBGrid *Grid() const { return grid_; }
+    // What a typed character becomes in a field: a '.' the field does not take becomes the
+    // decimal comma when the field takes that.
+    static QChar CaracterTecleado(const TField *field, QChar c);
 
 protected:
     void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override;

@@ -28,13 +28,6 @@ struct TBandera {
 
 bool EsCampoTexto(const TField *f) { return f && f->DataType() == ftString; }
 
-// Restores a field's read-only flag however the edit that changed it ends.
-struct TSoloLecturaCampo {
-    TSoloLecturaCampo(TField &f, bool valor) : f_(f), antes_(f.ReadOnly) { f_.ReadOnly = valor; }
-    ~TSoloLecturaCampo() { f_.ReadOnly = antes_; }
-    TField &f_;
-    bool antes_;
-};
 }  // namespace
 
 TZvoDBEdit::TZvoDBEdit(QWidget *parent) : QLineEdit(parent)
@@ -55,11 +48,25 @@ TZvoDBEdit::TZvoDBEdit(QWidget *parent) : QLineEdit(parent)
     button_->hide();
     connect(button_, &QToolButton::clicked, this, [this] { BotonClick(); });
     labelCaptions_.OnChange = [this] { RefrescarEtiquetas(); };
+    // A change the keys did not announce (the context menu, a drop): the record goes into
+    // edit with the new text kept, or the field's value comes back.
     connect(this, &QLineEdit::textEdited, this, [this] {
-        if (link_.Active() && (link_.Editing() || link_.Edit()))
-            link_.SetModified();
+        if (!link_.Active() || link_.Modified())
+            return;
+        if (!link_.Editing()) {
+            const QString t = text();
+            const int caret = cursorPosition();
+            if (!CampoModificable(link_.Field()) || !link_.Edit()) {
+                link_.Reset();
+                return;
+            }
+            setText(t);
+            setCursorPosition(caret);
+        }
+        link_.SetModified();
     });
     resize(width(), qMax(20, sizeHint().height()));
+    setToolTipDuration(10000);
 }
 
 TZvoDBEdit::~TZvoDBEdit()
@@ -111,7 +118,7 @@ void TZvoDBEdit::SetDirectInput(bool value)
 
 void TZvoDBEdit::AplicarSoloLectura()
 {
-    setReadOnly(soloLecturaPedido_ || !directInput_ || protegido_ || (hasFocus() && soloLecturaPorMain_));
+    setReadOnly(soloLecturaPedido_ || !directInput_ || protegido_ || (dentro_ && soloLecturaPorMain_));
 }
 
 void TZvoDBEdit::SetColumna(int value)
@@ -365,6 +372,10 @@ bool TZvoDBEdit::event(QEvent *e)
 void TZvoDBEdit::focusInEvent(QFocusEvent *e)
 {
     QLineEdit::focusInEvent(e);
+    if (dentro_)
+        return;  // back from another window or a menu: still in the same field
+    dentro_ = true;
+    MostrarEnScrollArea(this);
     if (link_.Field()) {
         estadoOjear_ = -1;
         CalcularBotonVisible();
@@ -381,6 +392,12 @@ void TZvoDBEdit::focusInEvent(QFocusEvent *e)
 
 void TZvoDBEdit::focusOutEvent(QFocusEvent *e)
 {
+    // Another window or a menu took the focus for a while: the user has not left the field.
+    if (e->reason() == Qt::ActiveWindowFocusReason || e->reason() == Qt::PopupFocusReason) {
+        QLineEdit::focusOutEvent(e);
+        return;
+    }
+    dentro_ = false;
     try {
         if (link_.Active()) {
             if (link_.Modified())
@@ -470,12 +487,10 @@ bool TZvoDBEdit::TeclaNavegacion(QKeyEvent *e)
     case Qt::Key_F3:
         return true;
     case Qt::Key_F2:
-        if (cursorPosition() < int(text().size()) && !hasSelectedText())
-            end(false);
-        else if (cursorPosition() < int(text().size()))
+        if (cursorPosition() < int(text().size()))
             end(false);
         else
-            selectAll();
+            setSelection(int(text().size()), -int(text().size()));  // caret at 0, all selected
         return true;
     default:
         return false;
@@ -552,13 +567,7 @@ void TZvoDBEdit::EditarTextoCampo()
         texto = f->Text();
     }
     const std::string antes = texto;
-    int resultado;
-    {
-        // While the box is up the field is as read-only as this control; afterwards it is
-        // what it was, also when the box raises.
-        TSoloLecturaCampo guarda(*f, f->ReadOnly || isReadOnly());
-        resultado = EditarTextoSimple(p.x(), p.y(), texto, isReadOnly(), caret, maximo);
-    }
+    const int resultado = EditarTextoDeCampo(*f, p.x(), p.y(), texto, isReadOnly(), caret, maximo);
     if (resultado != mrOK || texto == antes || isReadOnly())
         return;
     TDataSet *ds = f->DataSet();

@@ -131,6 +131,7 @@ private:
     int columna_ = 0;
     int anchoEstandar_ = 0;
     bool protegido_ = false;
+    bool dentro_ = false;  // entered and not left (a menu or another window may come between)
     int estadoOjear_ = 0;
     QColor readOnlyColor_;
     bool highlighted_ = false;

@@ -10,11 +10,12 @@
 #include "database/dataset/zvoibmemofield.h"
 #include "database/dataset/zvoibstringfield.h"
 #include "database/dictionary/dicinterno.h"
-#include "framework/controls/campoaceptacaracter.h"
+#include "framework/controls/datacontrolrules.h"
 #include "framework/controls/zvobuttoncelldelegate.h"
 #include "framework/controls/zvobuttontextcelldelegate.h"
 #include "framework/controls/zvocheckboxcelldelegate.h"
 #include "framework/controls/zvodatecelldelegate.h"
+#include "framework/controls/zvodlgsimpletextbox.h"
 #include "framework/controls/zvogridheader.h"
 #include "framework/controls/zvopicklistcelldelegate.h"
 #include "framework/controls/zvostringcelldelegate.h"
@@ -41,23 +42,6 @@
 #include <algorithm>
 
 namespace {
-
-bool BoolProp(const QObject *o, const char *name)
-{
-    return o && o->metaObject()->indexOfProperty(name) >= 0 && o->property(name).toBool();
-}
-
-bool TieneProp(const QObject *o, const char *name) { return o && o->metaObject()->indexOfProperty(name) >= 0; }
-
-std::string TextProp(const QObject *o, const char *name)
-{
-    if (!TieneProp(o, name))
-        return {};
-    const QVariant v = o->property(name);
-    if (v.metaType() == QMetaType::fromType<std::string>())
-        return v.value<std::string>();
-    return v.toString().toStdString();
-}
 
 // The selection handler a field publishes (OnSeleccionOk of the application's field classes).
 std::function<void(TField &)> *SeleccionOk(TField *f)
@@ -115,11 +99,14 @@ protected:
         if (grid_->model_)
             grid_->model_->Rebuild();
         grid_->SincronizarFila();
+        grid_->SincronizarFiltro();
     }
     void DataSetScrolled(int) override { grid_->SincronizarFila(); }
     void LayoutChanged() override { grid_->EnlaceActivo(); }
     void RecordChanged(TField *) override {}
     void UpdateData() override { grid_->CerrarEditor(); }
+    // The dataset is about to leave the record: the open editor writes into it first.
+    void CheckBrowseMode() override { grid_->CerrarEditor(); }
 
 private:
     TZvoDBGrid *grid_;
@@ -132,6 +119,11 @@ TZvoDBGrid::TZvoDBGrid(QWidget *parent) : QTableView(parent), link_(std::make_un
     connect(header_, &TZvoGridHeader::FiltroCambiado, this,
             [this](int column, const QString &text) { AplicarFiltro(column, text.toStdString()); });
     connect(header_, &QWidget::customContextMenuRequested, this, &TZvoDBGrid::MenuColumna);
+    header_->Pista = [this](int column) {
+        return column >= 0 && column < static_cast<int>(columns_.size())
+                   ? QString::fromStdString(columns_[static_cast<size_t>(column)].TitleHint)
+                   : QString();
+    };
     setSelectionBehavior(QAbstractItemView::SelectItems);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::AnyKeyPressed | QAbstractItemView::DoubleClicked |
@@ -162,6 +154,7 @@ TZvoDBGrid::TZvoDBGrid(QWidget *parent) : QTableView(parent), link_(std::make_un
 
 TZvoDBGrid::~TZvoDBGrid()
 {
+    destruyendo_ = true;
     link_->SetDataSource(nullptr);
     setModel(nullptr);
     // The delegates are QObject children too: release them from the smart pointers first.
@@ -199,6 +192,8 @@ void TZvoDBGrid::RecrearModelo()
     setModel(model_.get());
     // After the view's own reset, which forgets the current cell.
     if (model_) {
+        // Meanwhile the view has no current cell, and picks one the dataset must not follow.
+        connect(model_.get(), &QAbstractItemModel::modelAboutToBeReset, this, [this] { reseteando_ = true; });
         connect(model_.get(), &QAbstractItemModel::modelReset, this, &TZvoDBGrid::DespuesDeReset);
         connect(model_.get(), &TDataSetModel::editFailed, this,
                 [](const QString &m) { MostrarMensaje(m.toStdString()); });
@@ -208,6 +203,8 @@ void TZvoDBGrid::RecrearModelo()
 
 void TZvoDBGrid::EnlaceActivo()
 {
+    if (destruyendo_)
+        return;
     TDataSetModel *antes = model_.get();
     RecrearModelo();
     // The same model: its own link may hear of the change after this one.
@@ -221,6 +218,7 @@ void TZvoDBGrid::EnlaceActivo()
 
 void TZvoDBGrid::DespuesDeReset()
 {
+    reseteando_ = false;
     const size_t n = static_cast<size_t>(model_ ? model_->columnCount() : 0);
     if (columns_.size() != n)
         columns_.assign(n, TZvoGridColumn{});
@@ -286,7 +284,12 @@ void TZvoDBGrid::AplicarAnchos()
         if (c.Width < 0) {
             // Wide enough for the title and the field's width in characters, within reason.
             TField *f = ColumnField(i);
-            const int chars = f ? std::clamp(f->DisplayWidth(), 4, 40) : 10;
+            int chars = f ? std::clamp(f->DisplayWidth(), 4, 40) : 10;
+            // A date needs its ten characters, a date-time with its time nineteen.
+            if (f && f->DataType() == ftDate)
+                chars = std::min(chars, 10);
+            else if (f && f->DataType() == ftDateTime)
+                chars = std::min(chars, 19);
             const int titulo = f ? fm.horizontalAdvance(QString::fromStdString(f->DisplayLabel())) + 16 : 0;
             c.Width = std::max(fm.horizontalAdvance(QLatin1Char('0')) * chars + 12, titulo);
         }
@@ -362,9 +365,14 @@ void TZvoDBGrid::ConfigurarColumnas()
         throw;
     }
     columnasListas_ = true;
+    // An editor opened before the columns changed kind is made again.
+    const bool editor = editor_ != nullptr;
+    CerrarEditor();
     AplicarAnchos();
     AplicarDelegados();
     SincronizarFiltro();
+    if (editor)
+        MostrarEditorSiempre();
 }
 
 int TZvoDBGrid::CacheRow(int viewRow) const
@@ -434,6 +442,7 @@ void TZvoDBGrid::SincronizarFila()
     sincronizando_ = true;
     setCurrentIndex(model_->index(row, col));
     sincronizando_ = false;
+    MostrarEditorSiempre();
 }
 
 void TZvoDBGrid::MoverDataSet(int viewRow)
@@ -481,7 +490,7 @@ int TZvoDBGrid::UltimaColumnaVisible() const
 void TZvoDBGrid::currentChanged(const QModelIndex &current, const QModelIndex &previous)
 {
     QTableView::currentChanged(current, previous);
-    if (sincronizando_ || !model_)
+    if (sincronizando_ || reseteando_ || !model_)
         return;
     try {
         TDataSet *ds = DataSet();
@@ -511,6 +520,7 @@ void TZvoDBGrid::currentChanged(const QModelIndex &current, const QModelIndex &p
         TZvoFormBase::ManejarExcepcion(e);
         SincronizarFila();
     }
+    MostrarEditorSiempre();
 }
 
 std::string TZvoDBGrid::TextoCelda(const QModelIndex &index) const
@@ -537,11 +547,11 @@ bool TZvoDBGrid::EscribirCelda(const QModelIndex &index, const std::string &text
     if (!f || !ds || !ds->Active())
         return false;
     try {
+        // Opening and leaving an editor without typing changes nothing (and moves nothing).
+        if (!EstaEditando() && TextoCelda(index) == text)
+            return true;
         if (CacheRow(index.row()) != (ds->State() == dsInsert ? -1 : ds->CurrentRow()))
             MoverDataSet(index.row());
-        // Opening and leaving an editor without typing changes nothing.
-        if (!EstaEditando() && f->Text() == text)
-            return true;
         if (currentIndex() != index)
             setCurrentIndex(index);
         if (!PuedeEditar())
@@ -556,12 +566,20 @@ bool TZvoDBGrid::EscribirCelda(const QModelIndex &index, const std::string &text
 
 void TZvoDBGrid::CerrarEditor()
 {
+    // An editor the view let go of (a reset) is hidden on its way out.
+    if (editor_ && editor_->isHidden())
+        editor_ = nullptr;
     if (!editor_)
         return;
-    QWidget *e = editor_;
+    QPointer<QWidget> e = editor_;
     editor_ = nullptr;
+    const bool antes = cerrando_;
+    cerrando_ = true;
     commitData(e);
-    closeEditor(e, QAbstractItemDelegate::NoHint);
+    // Writing may have shown the rows again, and the view let go of the editor on the way.
+    if (e && !e->isHidden())
+        closeEditor(e, QAbstractItemDelegate::NoHint);
+    cerrando_ = antes;
 }
 
 bool TZvoDBGrid::edit(const QModelIndex &index, EditTrigger trigger, QEvent *event)
@@ -577,9 +595,16 @@ bool TZvoDBGrid::edit(const QModelIndex &index, EditTrigger trigger, QEvent *eve
     return QTableView::edit(index, trigger, event);
 }
 
+void TZvoDBGrid::closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint)
+{
+    if (editor == editor_)
+        editor_ = nullptr;
+    QTableView::closeEditor(editor, hint);
+}
+
 void TZvoDBGrid::PostCampo(TField *field)
 {
-    if (!field || BoolProp(field, "DelayPost"))
+    if (!field || PropiedadBool(field, "DelayPost"))
         return;
     TDataSet *ds = field->DataSet();
     if (!ds || (ds->State() != dsEdit && ds->State() != dsInsert))
@@ -590,12 +615,12 @@ void TZvoDBGrid::PostCampo(TField *field)
             if (auto *ib = qobject_cast<TIBCustomDataSet *>(ds))
                 if (ib->Transaction() && ib->Transaction()->InTransaction())
                     ib->Transaction()->CommitRetaining();
-            if (BoolProp(ds, "InsercionManual"))
+            if (PropiedadBool(ds, "InsercionManual"))
                 ReopenKeepingPosition(*ds, true);
         }
     } catch (const std::exception &e) {
         if (IsKeyViolation(e))
-            throw EZvoError("Clave no válida\rProbablemente " + field->FieldName() + ": " + field->Text() + " ya exista");
+            throw EZvoError(TextoClaveNoValida(*field));
         throw;
     }
 }
@@ -630,7 +655,7 @@ TField *TZvoDBGrid::GetCampoSeleccion()
     TDataSet *ds = DataSet();
     if (!ds || ds->FieldCount() == 0)
         return nullptr;
-    const std::string nombre = TextProp(campoRel_, "OjearCampo");
+    const std::string nombre = PropiedadTexto(campoRel_, "OjearCampo");
     if (!nombre.empty())
         if (TField *f = ds->FindField(nombre))
             return f;
@@ -819,20 +844,27 @@ void TZvoDBGrid::AplicarFiltro(int column, const std::string &text)
     auto *zds = qobject_cast<TZvoDataSource *>(dataSource_);
     if (!f || !zds)
         return;
+    // The dataset reopens on the way: the row is not taken for cleared meanwhile.
+    cambiandoFiltro_ = true;
     try {
         zds->AddFiltro(f->FieldName(), Trim(text), true);
-        filtroAplicado_ = zds->Filtros.Count() > 0;
     } catch (const std::exception &e) {
         header_->PonerTextoFiltro(column, "");
+        cambiandoFiltro_ = false;
         filtroAplicado_ = zds->Filtros.Count() > 0;
         TZvoFormBase::ManejarExcepcion(e);
+        SincronizarFiltro();
+        return;
     }
+    cambiandoFiltro_ = false;
+    filtroAplicado_ = zds->Filtros.Count() > 0;
     SincronizarFiltro();
 }
 
 void TZvoDBGrid::FiltrarRapido()
 {
-    if (cambiandoFiltro_ || !FiltroRapidoPermitido)
+    // The row filters through the form's data source; another source has no filters.
+    if (cambiandoFiltro_ || !FiltroRapidoPermitido || !qobject_cast<TZvoDataSource *>(dataSource_))
         return;
     cambiandoFiltro_ = true;
     header_->SetFiltroVisible(true);
@@ -870,7 +902,7 @@ void TZvoDBGrid::SincronizarFiltro()
     TDataSet *ds = DataSet();
     if (cambiandoFiltro_ || !ds)
         return;
-    if (AppStateOf(*ds) && TieneProp(ds, "GridFiltered"))
+    if (AppStateOf(*ds) && TienePropiedad(ds, "GridFiltered"))
         ds->setProperty("GridFiltered", header_->FiltroVisible());
     // The row filtered the dataset and someone took the filter off: the row goes too.
     auto *zds = qobject_cast<TZvoDataSource *>(dataSource_);
@@ -881,7 +913,53 @@ void TZvoDBGrid::SincronizarFiltro()
 
 void TZvoDBGrid::EditarTextoCampo()
 {
-    // The text pop-up arrives with the memo controls.
+    TField *f = SelectedField();
+    if (!f || !(f->DataType() == ftString || f->DataType() == ftMemo))
+        return;
+    // A read-only grid shows the text read-only; the field gets its own flag back afterwards.
+    const bool soloLecturaAntes = f->ReadOnly;
+    if (readOnly_)
+        f->ReadOnly = true;
+    try {
+        const QModelIndex cur = currentIndex();
+        QPoint pos = mapToGlobal(QPoint(0, 0));
+        if (cur.isValid())
+            pos += visualRect(cur).topLeft() + viewport()->pos();
+        auto *linea = qobject_cast<QLineEdit *>(editor_.data());
+        if (!linea && editor_)
+            linea = editor_->findChild<QLineEdit *>();
+        std::string texto;
+        int caret = 0, maximo = 0;
+        if (f->DataType() == ftString) {
+            if (linea && state() == QAbstractItemView::EditingState) {
+                texto = linea->text().toStdString();
+                caret = linea->cursorPosition();
+            } else {
+                texto = f->Text();
+            }
+            maximo = f->Size;
+        } else {
+            texto = f->Text();
+        }
+        const std::string antes = texto;
+        const int r = EditarTextoSimple(pos.x(), pos.y(), texto, readOnly_, caret, maximo);
+        if (r == 1 && texto != antes && !readOnly_) {
+            if (!EstaEditando() && !link_->Edit())
+                throw EZvoError("No se puede modificar " + f->DisplayLabel());
+            if (f->DataType() == ftString && linea && editor_) {
+                linea->setText(QString::fromStdString(texto));
+                linea->setCursorPosition(caret);
+            }
+            if (texto.empty())
+                f->Clear();
+            else
+                f->SetText(texto);
+        }
+    } catch (...) {
+        f->ReadOnly = soloLecturaAntes;
+        throw;
+    }
+    f->ReadOnly = soloLecturaAntes;
 }
 
 QColor TZvoDBGrid::ColorFila(int viewRow) const
@@ -937,11 +1015,26 @@ QModelIndex TZvoDBGrid::moveCursor(CursorAction cursorAction, Qt::KeyboardModifi
     return c < ColumnCount() ? model_->index(r.row(), c) : r;
 }
 
-void TZvoDBGrid::TeclaDesdeEditor(QKeyEvent *event)
+void TZvoDBGrid::TeclaDesdeEditor(QWidget *editor, QKeyEvent *event, bool revertir)
 {
-    editor_ = nullptr;
+    // The editor is back once the key has been handled, on whatever cell it leads to.
+    const bool siempre = editorSiempreAnadido_;
+    editorSiempreAnadido_ = false;
+    QPointer<QWidget> e = editor;
+    if (editor == editor_)
+        editor_ = nullptr;
+    const bool antes = cerrando_;
+    cerrando_ = true;
+    if (!revertir)
+        commitData(e);
+    // A post shows the rows again: the view may have let go of the editor already.
+    if (e && !e->isHidden())
+        closeEditor(e, revertir ? QAbstractItemDelegate::RevertModelCache : QAbstractItemDelegate::NoHint);
+    cerrando_ = antes;
     setFocus();
     keyPressEvent(event);
+    editorSiempreAnadido_ = siempre && FocoDentro();
+    MostrarEditorSiempre();
 }
 
 bool TZvoDBGrid::ManejarTecla(QKeyEvent *event)
@@ -976,7 +1069,7 @@ bool TZvoDBGrid::ManejarTecla(QKeyEvent *event)
         if (link_->Editing())
             PostCampo(SelectedField());
         TField *f = SelectedField();
-        const int salto = TieneProp(f, "Salto") ? f->property("Salto").toInt() : 0;
+        const int salto = TienePropiedad(f, "Salto") ? f->property("Salto").toInt() : 0;
         if (salto > 0) {
             SetSelectedIndex(std::min(SelectedIndex() + salto - 1, ColumnCount() - 1));
             return true;
@@ -1007,7 +1100,7 @@ bool TZvoDBGrid::ManejarTecla(QKeyEvent *event)
             IrControlDerecha(this);
         return true;
     }
-    if (key == Qt::Key_End && mods == Qt::ControlModifier && BoolProp(ds, "GranTabla")) {
+    if (key == Qt::Key_End && mods == Qt::ControlModifier && PropiedadBool(ds, "GranTabla")) {
         MostrarMensaje("La tabla es demasiado grande.\rUtilice filtros y AvPág en lugar de Ctrl+Fin");
         return true;
     }
@@ -1027,12 +1120,26 @@ bool TZvoDBGrid::ManejarTecla(QKeyEvent *event)
 
 void TZvoDBGrid::keyPressEvent(QKeyEvent *event)
 {
+    // Typing meant for the open cell editor (the key dispatcher may hand it to the grid) goes
+    // there; any other key first closes the editor, which writes its text.
+    if (editor_ && !editor_->isHidden() && state() == QAbstractItemView::EditingState) {
+        const QString text = event->text();
+        const bool ctrlAlt = event->modifiers() & (Qt::ControlModifier | Qt::AltModifier);
+        const int k = event->key();
+        if (!ctrlAlt && ((text.size() == 1 && text[0].unicode() > 31) || k == Qt::Key_Backspace ||
+                         k == Qt::Key_Left || k == Qt::Key_Right)) {
+            QWidget *destino = editor_->focusProxy() ? editor_->focusProxy() : editor_.data();
+            QCoreApplication::sendEvent(destino, event);
+            return;
+        }
+        CerrarEditor();
+    }
     try {
         if (ManejarTecla(event))
             return;
         const QString text = event->text();
         if (text.size() == 1 && text[0].unicode() > 31) {
-            const QChar c = CaracterParaCampo(SelectedField(), text[0]);
+            const QChar c = TZvoCellDelegate::CaracterTecleado(SelectedField(), text[0]);
             if (c != text[0]) {
                 QKeyEvent coma(QEvent::KeyPress, Qt::Key_Comma, event->modifiers(), QString(c));
                 QTableView::keyPressEvent(&coma);
@@ -1066,9 +1173,39 @@ void TZvoDBGrid::focusInEvent(QFocusEvent *event)
     if (soloLecturaPrincipal_ && !readOnly_)
         SetReadOnly(true);
     QTableView::focusInEvent(event);
+    if (AlwaysShowEditor && !readOnly_) {
+        editorSiempreAnadido_ = true;
+        MostrarEditorSiempre();
+    }
 }
 
-void TZvoDBGrid::focusOutEvent(QFocusEvent *event) { QTableView::focusOutEvent(event); }
+bool TZvoDBGrid::FocoDentro() const
+{
+    for (QWidget *w = QApplication::focusWidget(); w; w = w->parentWidget())
+        if (w == this)
+            return true;
+    return false;
+}
+
+void TZvoDBGrid::focusOutEvent(QFocusEvent *event)
+{
+    QTableView::focusOutEvent(event);
+    // The focus going into the cell's own editor is still the grid's.
+    if (editorSiempreAnadido_ && !destruyendo_ && !FocoDentro())
+        editorSiempreAnadido_ = false;
+}
+
+void TZvoDBGrid::MostrarEditorSiempre()
+{
+    if (!editorSiempreAnadido_ || !model_ || readOnly_ || cerrando_ || reseteando_ || sincronizando_ ||
+        state() == QAbstractItemView::EditingState || !FocoDentro())
+        return;
+    const QModelIndex cur = currentIndex();
+    if (!cur.isValid() || !(model_->flags(cur) & Qt::ItemIsEditable) ||
+        columns_[static_cast<size_t>(cur.column())].Style == TZvoColumnStyle::CheckBox)
+        return;
+    edit(cur, QAbstractItemView::EditKeyPressed, nullptr);
+}
 
 void TZvoDBGrid::MenuColumna(const QPoint &pos)
 {
@@ -1077,7 +1214,7 @@ void TZvoDBGrid::MenuColumna(const QPoint &pos)
     auto *zds = qobject_cast<TZvoDataSource *>(dataSource_);
     if (zds && column >= 0) {
         TField *f = ColumnField(column);
-        menu.addAction(QStringLiteral("Ordenar por esta columna"), this, [this, zds, f] {
+        menu.addAction(QStringLiteral("Ordenar por esta columna"), this, [zds, f] {
             try {
                 zds->BorrarOrden();
                 zds->AddOrden(f->FieldName(), true);
@@ -1085,7 +1222,7 @@ void TZvoDBGrid::MenuColumna(const QPoint &pos)
                 TZvoFormBase::ManejarExcepcion(e);
             }
         });
-        menu.addAction(QStringLiteral("Orden descendente"), this, [this, zds, f] {
+        menu.addAction(QStringLiteral("Orden descendente"), this, [zds, f] {
             try {
                 zds->BorrarOrden();
                 zds->AddOrden(f->FieldName(), false);

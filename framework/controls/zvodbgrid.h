@@ -116,10 +116,12 @@ public:
     int CacheRow(int viewRow) const;
     // The background of a row by its marker fields (invalid: the default).
     QColor ColorFila(int viewRow) const;
-    // The keys a cell editor passes to the grid.
-    void TeclaDesdeEditor(QKeyEvent *event);
+    // A key a cell editor passes to the grid: the editor is written (or reverted) and closed,
+    // then the grid handles the key.
+    void TeclaDesdeEditor(QWidget *editor, QKeyEvent *event, bool revertir);
     // A cell editor was opened; CerrarEditor writes its text into the field and closes it.
     void AbrioEditor(QWidget *editor) { editor_ = editor; }
+    QWidget *EditorAbierto() const { return editor_; }
     void CerrarEditor();
     // The "..." button of a column was clicked.
     void ClickBotonColumna(int column);
@@ -132,6 +134,7 @@ protected:
     void focusOutEvent(QFocusEvent *event) override;
     QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
     bool edit(const QModelIndex &index, EditTrigger trigger, QEvent *event) override;
+    void closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint) override;
 
 private:
     class TLink;
@@ -152,6 +155,9 @@ private:
     int PrimeraColumnaVisible() const;
     int UltimaColumnaVisible() const;
     bool ManejarTecla(QKeyEvent *event);
+    // With AlwaysShowEditor the current cell's editor is shown while the grid has the focus.
+    void MostrarEditorSiempre();
+    bool FocoDentro() const;
     void SyncScroll(Qt::Orientation orientation, int value);
 
     TDataSource *dataSource_ = nullptr;
@@ -176,6 +182,9 @@ private:
     bool sincronizando_ = false;      // the view follows the dataset: no move back
     bool desplazando_ = false;        // passing a scroll to SyncGrid
     bool filtroAplicado_ = false;     // the filter row filtered the dataset
+    bool destruyendo_ = false;
+    bool reseteando_ = false;         // the model is showing its rows again
+    bool cerrando_ = false;           // the open editor is being written and closed
     QPointer<TZvoDBGrid> syncGrid_;
     QPointer<QWidget> editor_;
     TCellClickEvent onRBtnCellClick_, onMBtnCellClick_;

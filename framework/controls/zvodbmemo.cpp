@@ -114,7 +114,7 @@ void TZvoDBMemo::SetDirectInput(bool value)
 
 void TZvoDBMemo::AplicarSoloLectura()
 {
-    setReadOnly(SoloLecturaEfectivo() || protegido_ || (hasFocus() && soloLecturaPorMain_));
+    setReadOnly(SoloLecturaEfectivo() || protegido_ || (dentro_ && soloLecturaPorMain_));
     button_->setEnabled(BotonHabilitado());
 }
 
@@ -302,9 +302,15 @@ void TZvoDBMemo::moveEvent(QMoveEvent *e)
 
 void TZvoDBMemo::focusInEvent(QFocusEvent *e)
 {
+    if (dentro_) {
+        QPlainTextEdit::focusInEvent(e);
+        return;  // back from another window or a menu: still in the same memo
+    }
+    dentro_ = true;
     estadoOjear_ = -1;
     CalcularBotonVisible();
     QPlainTextEdit::focusInEvent(e);
+    MostrarEnScrollArea(this);
     CalcularBotonVisible();
     if (TField *f = link_.Field()) {
         if (TienePropiedad(f, "HelpContext"))
@@ -321,6 +327,12 @@ void TZvoDBMemo::focusInEvent(QFocusEvent *e)
 
 void TZvoDBMemo::focusOutEvent(QFocusEvent *e)
 {
+    // Another window or a menu took the focus for a while: the user has not left the memo.
+    if (e->reason() == Qt::ActiveWindowFocusReason || e->reason() == Qt::PopupFocusReason) {
+        QPlainTextEdit::focusOutEvent(e);
+        return;
+    }
+    dentro_ = false;
     if (protegido_) {
         protegido_ = false;
         setPalette(QPalette());
@@ -330,11 +342,12 @@ void TZvoDBMemo::focusOutEvent(QFocusEvent *e)
     CalcularBotonVisible();
     QPlainTextEdit::focusOutEvent(e);
     AplicarSoloLectura();
+    // The text goes into the record; posting it is the form's (DBControlOnExit), since the
+    // memo of a record being inserted must not post it on its own.
     try {
         if (link_.CanModify() && link_.Editing()) {
             if (link_.Modified())
                 link_.UpdateRecord();
-            PostCampo();
         } else {
             link_.Reset();
         }

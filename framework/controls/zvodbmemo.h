@@ -128,6 +128,7 @@ private:
     bool soloLecturaPorMain_ = false;
     bool preguntadoMain_ = false;
     bool protegido_ = false;
+    bool dentro_ = false;  // entered and not left (a menu or another window may come between)
     bool mostrando_ = false;
     int estadoOjear_ = 0;
     int columna_ = 0;

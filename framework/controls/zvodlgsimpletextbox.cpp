@@ -1,5 +1,7 @@
 #include "framework/controls/zvodlgsimpletextbox.h"
 
+#include "platform/dataset/field.h"
+
 #include <QApplication>
 #include <QKeyEvent>
 #include <QPlainTextEdit>
@@ -31,13 +33,15 @@ TZvoDlgSimpleTextBox::TZvoDlgSimpleTextBox(QWidget *parent) : QDialog(parent, Qt
     textBox_ = new QPlainTextEdit(this);
     textBox_->setObjectName(QStringLiteral("TextBox"));
     textBox_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    textBox_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    textBox_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     lay->addWidget(textBox_);
     textBox_->installEventFilter(this);
     textBox_->viewport()->installEventFilter(this);
     connect(textBox_, &QPlainTextEdit::textChanged, this, [this] { LimitarLongitud(); });
-    // Room for three lines of an ordinary field's text.
+    // Room for four lines of an ordinary field's text.
     const int linea = textBox_->fontMetrics().lineSpacing();
-    resize(qMax(257, textBox_->fontMetrics().averageCharWidth() * 40), qMax(47, linea * 3 + 12));
+    resize(qMax(257, textBox_->fontMetrics().averageCharWidth() * 44), qMax(47, linea * 4 + 16));
 }
 
 void TZvoDlgSimpleTextBox::LimitarLongitud()
@@ -125,4 +129,15 @@ int EditarTextoSimple(int x, int y, std::string &texto, bool soloLectura, int &c
     texto = box.TextBox()->toPlainText().toStdString();
     caret = box.TextBox()->textCursor().position();
     return resultado;
+}
+
+int EditarTextoDeCampo(TField &field, int x, int y, std::string &texto, bool soloLectura, int &caret, int maxLength)
+{
+    struct TRestaurar {
+        TField &f;
+        bool antes;
+        ~TRestaurar() { f.ReadOnly = antes; }
+    } restaurar{field, field.ReadOnly};
+    field.ReadOnly = field.ReadOnly || soloLectura;
+    return EditarTextoSimple(x, y, texto, soloLectura, caret, maxLength);
 }

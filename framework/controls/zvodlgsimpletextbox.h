@@ -36,6 +36,11 @@ private:
 // mrOK (1) or mrCancel (2).
 int EditarTextoSimple(int x, int y, std::string &texto, bool soloLectura, int &caret, int maxLength);
 
+// EditarTextoSimple for a field's text: while the box is up the field is read-only when
+// SoloLectura says so, and afterwards its own flag is what it was, also when the box raises.
+class TField;
+int EditarTextoDeCampo(TField &field, int x, int y, std::string &texto, bool soloLectura, int &caret, int maxLength);
+
 // What EditarTextoSimple runs; tests install one that answers for the user (null: the box).
 using TEditorTextoSimple = std::function<int(int x, int y, std::string &texto, bool soloLectura, int &caret, int maxLength)>;
 TEditorTextoSimple SetEditorTextoSimple(TEditorTextoSimple editor);

@@ -1,6 +1,8 @@
 #include "framework/controls/zvogridheader.h"
 
+#include <QHelpEvent>
 #include <QLineEdit>
+#include <QToolTip>
 
 #include <algorithm>
 
@@ -117,4 +119,17 @@ void TZvoGridHeader::paintSection(QPainter *painter, const QRect &rect, int logi
     QRect titulo = rect;
     titulo.setHeight(std::min(rect.height(), QHeaderView::sizeHint().height()));
     QHeaderView::paintSection(painter, titulo, logicalIndex);
+}
+
+bool TZvoGridHeader::viewportEvent(QEvent *e)
+{
+    if (e->type() == QEvent::ToolTip && Pista) {
+        auto *he = static_cast<QHelpEvent *>(e);
+        const QString texto = Pista(logicalIndexAt(he->pos()));
+        if (!texto.isEmpty()) {
+            QToolTip::showText(he->globalPos(), texto, this, QRect(), 10000);
+            return true;
+        }
+    }
+    return QHeaderView::viewportEvent(e);
 }

@@ -1,6 +1,7 @@
 #pragma once
 #include <QHeaderView>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,8 @@ public:
     void BorrarTextos();
     QLineEdit *EditorFiltro(int column) const;
     QSize sizeHint() const override;
+    // A column's title hint (the dictionary's warning), shown for ten seconds.
+    std::function<QString(int column)> Pista;
 
 signals:
     void FiltroCambiado(int column, const QString &text);
@@ -29,6 +32,7 @@ signals:
 protected:
     void paintSection(QPainter *painter, const QRect &rect, int logicalIndex) const override;
     void updateGeometries() override;
+    bool viewportEvent(QEvent *e) override;
 
 private:
     void Ajustar();

@@ -10,6 +10,8 @@
 #include "framework/core/zvodm.h"
 #include "framework/forms/formbase.h"
 #include "framework/forms/zovrautilswin.h"
+#include "framework/lookup/ojear.h"
+#include "platform/dataset/datasource.h"
 
 #include <QAction>
 #include <QApplication>
@@ -59,6 +61,33 @@ QAction *TDMPrincipal::Accion(const std::string &name) const
             return a;
     return nullptr;
 }
+
+QWidget *TDMPrincipal::GetVentanaActiva() const
+{
+    QWidget *w = QApplication::activeWindow();
+    if (auto *f = qobject_cast<TZvoFormBase *>(w))
+        if (QMdiArea *area = f->MdiArea())
+            if (QMdiSubWindow *sub = area->activeSubWindow(); sub && sub->widget())
+                return sub->widget();
+    return w;
+}
+
+QWidget *TDMPrincipal::GetControlVentanaActiva() const
+{
+    QWidget *v = GetVentanaActiva();
+    return v ? GetControlActivo(v) : nullptr;
+}
+
+QWidget *TDMPrincipal::GetControlActual() const { return GetControlActivo(nullptr); }
+
+TDataSource *TDMPrincipal::GetDataSource() const { return GetDataSourceDeControl(GetControlActual()); }
+
+bool TDMPrincipal::DataSetActivo(const TDataSource *ds) const
+{
+    return ds && ds->DataSet() && ds->DataSet()->Active();
+}
+
+TField *TDMPrincipal::GetCampoActual() const { return GetCampoDeControl(GetControlActual()); }
 
 bool TDMPrincipal::EjecutarAccion(QAction *accion)
 {
@@ -226,3 +255,5 @@ TZvoFormBase *TDMPrincipal::GetFormBaseActivo() const
     QMdiSubWindow *sub = area ? area->activeSubWindow() : nullptr;
     return sub ? qobject_cast<TZvoFormBase *>(sub->widget()) : nullptr;
 }
+
+bool TDMPrincipal::PuedeOjear(QObject *controlOCampo) const { return PuedeOjearCampo(controlOCampo); }

@@ -13,6 +13,8 @@
 
 class QAction;
 class QWidget;
+class TDataSource;
+class TField;
 class TZvoAppOpt;
 class TZvoFormBase;
 
@@ -28,6 +30,16 @@ public:
     const std::vector<QAction *> &ZvoActions() const { return actions_; }
     QAction *AgregarAccion(const std::string &name, const QKeySequence &shortcut = {});
     QAction *Accion(const std::string &name) const;
+
+    // What the user is working on, for the generic actions: the active window (the active
+    // MDI child inside a main window), the control commands act on, its published
+    // DataSource and the field it shows.
+    virtual QWidget *GetVentanaActiva() const;
+    virtual QWidget *GetControlVentanaActiva() const;
+    virtual QWidget *GetControlActual() const;
+    virtual TDataSource *GetDataSource() const;
+    virtual bool DataSetActivo(const TDataSource *ds) const;
+    TField *GetCampoActual() const;
 
     // Set by an action handler that consumed the key which ran it.
     bool TeclaUsada = false;
@@ -80,6 +92,9 @@ public:
     virtual void MostrarProgreso(const std::string &texto);
     // The main form's active MDI child when it is a framework form.
     virtual TZvoFormBase *GetFormBaseActivo() const;
+    // Whether a control's field (or a field) can be looked up: the main form's answer to a
+    // data control's question (0x1403), so that it shows its lookup button.
+    bool PuedeOjear(QObject *controlOCampo) const;
     // Makes the module of a connection the current one while it is created, as the company
     // modules read their connection here; the entry keeps the module and its short name.
     template <class T>

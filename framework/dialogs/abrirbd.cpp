@@ -11,8 +11,8 @@ namespace {
 bool DialogoSimple(TCredencialesBD &c, const std::string &mensaje, int soloLectura)
 {
     (void)soloLectura;
-    const std::vector<TZvoVariant> campos{"Connection", "Conexión", c.Conexion, "Usuario", "Usuario", c.Usuario,
-                                          "Grupo",      "Grupo",    c.Grupo,    "Clave",   "Clave",   c.Clave};
+    const std::vector<TZvoVariant> campos{"Conexión", c.Conexion, 60, "Usuario", c.Usuario, 31,
+                                          "Grupo",    c.Grupo,    31, "Clave",   c.Clave,   31};
     std::vector<TZvoVariant> r;
     if (!ZvoInputBox(nullptr, "Conectar...", mensaje, campos, r) || r.size() != 4)
         return false;

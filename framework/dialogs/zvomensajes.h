@@ -8,16 +8,17 @@
 class QWidget;
 
 // How the program tells and asks the user something. Every window calls the free routines
-// below; they go to the installed service, by default plain message boxes. The dialogs of the
-// framework replace it, and tests install one that answers for the user.
+// below; they go to the installed service, by default the framework's dialogs (TDlgMsg,
+// TDlgInput); tests install one that answers for the user.
 class IZvoMensajes {
 public:
     virtual ~IZvoMensajes() = default;
     virtual void MostrarMensaje(const std::string &texto) = 0;
     virtual void MostrarTexto(const std::string &texto) = 0;
     virtual bool Preguntar(const std::string &texto) = 0;
-    // Campos: a multiple of three values per field (name, caption, initial value); Resultado
-    // gets one value per field. False when the user cancelled.
+    // Campos: three values per field (label, initial value, size); the initial value's type
+    // gives the field's (a text longer than 60 is a memo). Resultado gets one value per field,
+    // null for an empty one. False when the user cancelled.
     virtual bool InputBox(QWidget *owner, const std::string &titulo, const std::string &mensaje,
                           const std::vector<TZvoVariant> &campos, std::vector<TZvoVariant> &resultado) = 0;
 };

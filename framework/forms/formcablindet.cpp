@@ -18,7 +18,8 @@
 #include "framework/core/zvocomando.h"
 #include "framework/core/zvodm.h"
 #include "framework/dialogs/zvomensajes.h"
-#include "framework/forms/rejilladatos.h"
+#include "framework/controls/camposgenerados.h"
+#include "framework/controls/zvodbgrid.h"
 #include "framework/forms/zovrautilswin.h"
 #include "framework/forms/zvoformplacement.h"
 #include "platform/dataset/ibdataset.h"
@@ -40,6 +41,15 @@
 
 namespace {
 
+TZvoDBGrid *Rejilla(QObject *o) { return qobject_cast<TZvoDBGrid *>(o); }
+
+TZvoDBGrid *CrearRejilla(QWidget *parent, const QString &nombre)
+{
+    auto *g = new TZvoDBGrid(parent);
+    g->setObjectName(nombre);
+    return g;
+}
+
 QWidget *Pagina(QTabWidget *pc, const char *nombre, const QString &titulo, bool pestanaVisible)
 {
     auto *p = new QWidget;
@@ -56,6 +66,7 @@ QTabWidget *PageControl(QWidget *panel, const char *nombre)
     auto *pc = new QTabWidget(panel);
     pc->setObjectName(QString::fromLatin1(nombre));
     pc->setDocumentMode(true);
+    pc->setProperty(kPropiedadAlign, int(alClient));
     panel->layout()->addWidget(pc);
     return pc;
 }
@@ -90,7 +101,6 @@ std::string Sentencia(TDataSet *d)
 
 }  // namespace
 
-std::function<bool(TDataSource *, QWidget *, bool, int &, int &)> TFormCabLinDet::GeneradorCampos;
 std::function<void(TFormCabLinDet &, const std::string &, TDicInterno *, const std::vector<TZvoVariant> &)>
     TFormCabLinDet::GenFormConsulta;
 
@@ -111,15 +121,20 @@ TFormCabLinDet::TFormCabLinDet(QWidget *owner) : TFormChild(owner)
     auto *centro = new QVBoxLayout(PanelCenter);
     centro->setContentsMargins(0, 0, 0, 0);
     centro->setSpacing(0);
-    PanelCab = PanelZona(PanelCenter, "PanelCab");
-    PanelCab->setMinimumHeight(0);
-    PanelCab->resize(PanelCab->width(), 216);
+    // The header above the lines and the detail, each border movable.
+    SplitterCab = new QSplitter(Qt::Vertical, PanelCenter);
+    SplitterCab->setObjectName(QStringLiteral("SplitterCab"));
+    SplitterCab->setChildrenCollapsible(false);
+    centro->addWidget(SplitterCab, 1);
+    PanelCab = PanelZona(SplitterCab, "PanelCab");
     PanelCab->setAutoFillBackground(true);
-    centro->addWidget(PanelCab);
-    SplitterDet = new QSplitter(Qt::Vertical, PanelCenter);
+    SplitterCab->addWidget(PanelCab);
+    SplitterDet = new QSplitter(Qt::Vertical, SplitterCab);
     SplitterDet->setObjectName(QStringLiteral("SplitterDet"));
     SplitterDet->setChildrenCollapsible(false);
-    centro->addWidget(SplitterDet, 1);
+    SplitterCab->addWidget(SplitterDet);
+    SplitterCab->setStretchFactor(0, 0);
+    SplitterCab->setStretchFactor(1, 1);
     PanelLin = PanelZona(SplitterDet, "PanelLin");
     PanelDet = PanelZona(SplitterDet, "PanelDet");
     SplitterDet->addWidget(PanelLin);
@@ -130,6 +145,9 @@ TFormCabLinDet::TFormCabLinDet(QWidget *owner) : TFormChild(owner)
     PanelDet->hide();
     SplitterDet->hide();
 
+    for (QWidget *w : {static_cast<QWidget *>(PanelLin), static_cast<QWidget *>(PanelDet)})
+        w->setProperty(kPropiedadAlign, int(alClient));
+    PanelCab->setProperty(kPropiedadAlign, int(alTop));
     PCCab = PageControl(PanelCab, "PCCab");
     PCCab->setFocusPolicy(Qt::NoFocus);
     PCCab->tabBar()->setFocusPolicy(Qt::NoFocus);
@@ -182,8 +200,8 @@ TFormCabLinDet::TFormCabLinDet(QWidget *owner) : TFormChild(owner)
         *d.ds = ds;
         *d.src = src;
     }
-    SetRejillaDataSource(GridLinGeneral, DSLin);
-    SetRejillaDataSource(GridDetGeneral, DSDet);
+    Rejilla(GridLinGeneral)->SetDataSource(DSLin);
+    Rejilla(GridDetGeneral)->SetDataSource(DSDet);
 
     // What the form starts with; derived forms change it in their constructors.
     NumNiveles = 100;
@@ -202,9 +220,23 @@ TFormCabLinDet::~TFormCabLinDet()
     for (QTimer *t : timersSinc_)
         t->stop();
     // The grids let go of the sources before these go.
-    for (QWidget *w : findChildren<QWidget *>())
-        if (EsRejilla(w))
-            SetRejillaDataSource(w, nullptr);
+    for (TZvoDBGrid *g : findChildren<TZvoDBGrid *>())
+        g->SetDataSource(nullptr);
+    // The datasets outlive this part of the form (the base still posts them): they get their
+    // own handlers back, so none of them calls into a form half gone.
+    for (TDataSet *d : findChildren<TDataSet *>()) {
+        const auto it = std::find_if(eventosGuardados_.begin(), eventosGuardados_.end(),
+                                     [d](const auto &e) { return e->DataSet == d; });
+        const TDSetSavedEvents vacio;
+        const TDSetSavedEvents &e = it == eventosGuardados_.end() ? vacio : **it;
+        d->AfterDelete = e.AfterDelete;
+        d->AfterInsert = e.AfterInsert;
+        d->BeforePost = e.BeforePost;
+        d->AfterScroll = e.AfterScroll;
+        d->AfterOpen = e.AfterOpen;
+        if (auto *z = qobject_cast<TZvoIBDataSet *>(d))
+            z->OnInicRegistro = e.OnInicRegistro;
+    }
 }
 
 void TFormCabLinDet::DoCreate()
@@ -351,9 +383,9 @@ void TFormCabLinDet::LimpiarDatasets()
     for (QTimer *t : timersSinc_)
         delete t;
     timersSinc_.clear();
-    for (QWidget *w : findChildren<QWidget *>())
-        if (EsRejilla(w) && std::find(dataSources_.begin(), dataSources_.end(), RejillaDataSource(w)) != dataSources_.end())
-            SetRejillaDataSource(w, nullptr);
+    for (TZvoDBGrid *g : findChildren<TZvoDBGrid *>())
+        if (std::find(dataSources_.begin(), dataSources_.end(), g->DataSource()) != dataSources_.end())
+            g->SetDataSource(nullptr);
     for (TZvoDataSource *s : dataSources_)
         delete s;
     dataSources_.clear();
@@ -427,24 +459,7 @@ bool TFormCabLinDet::CrearCamposDataset(TDataSource *fuente, QWidget *contenedor
 {
     if (!comoRejilla)
         AjustePendiente = true;
-    extraAlto = extraAncho = 0;
-    if (GeneradorCampos)
-        return GeneradorCampos(fuente, contenedor, comoRejilla, extraAncho, extraAlto);
-    // Until the generated input fields are part of the program, every dataset shows in a
-    // grid on the first page of its zone.
-    QWidget *pagina = contenedor;
-    if (auto *pc = qobject_cast<QTabWidget *>(contenedor))
-        pagina = pc->count() > 0 ? pc->widget(0) : Pagina(pc, "TSGeneral", QStringLiteral("General"), false);
-    QWidget *grid = nullptr;
-    for (QObject *o : pagina->children())
-        if (EsRejilla(o))
-            grid = qobject_cast<QWidget *>(o);
-    if (!grid) {
-        grid = CrearRejilla(pagina, QStringLiteral("ZvoDBGrid%1").arg(findChildren<QAbstractItemView *>().size()));
-        if (pagina->layout())
-            pagina->layout()->addWidget(grid);
-    }
-    SetRejillaDataSource(grid, fuente);
+    CrearCamposFromDataset(fuente, contenedor, comoRejilla, 1, 240, extraAncho, extraAlto, false);
     return true;
 }
 
@@ -488,21 +503,18 @@ void TFormCabLinDet::AjustarPaneles()
     const bool linConDatos = TieneDatos(PanelLin);
     if (!PanelCab->isHidden() && linConDatos && !TieneDatos(PanelCab))
         PanelCab->hide();
-    auto *centro = static_cast<QVBoxLayout *>(PanelCenter->layout());
     if (!PanelCab->isHidden()) {
-        const QSize necesario = PanelCab->sizeHint();
+        const QSize necesario = TamanoNecesario(PanelCab, true);
         TamanoCab[0] = necesario.width();
         TamanoCab[1] = necesario.height();
         if (PanelCab->width() < necesario.width() + 6)
             resize(width() + necesario.width() + 6 - PanelCab->width(), height());
-        if (!PanelLin->isHidden() || !PanelDet->isHidden()) {
-            // The header keeps what its fields need; the lines take the rest.
-            centro->setStretchFactor(PanelCab, 0);
-            PanelCab->setMaximumHeight(std::max(necesario.height() + 6, 60));
-            centro->setStretchFactor(SplitterDet, 1);
-        } else {
-            PanelCab->setMaximumHeight(QWIDGETSIZE_MAX);
-            centro->setStretchFactor(PanelCab, 1);
+        if (!SplitterDet->isHidden()) {
+            // The header keeps what its fields need, a grid its first height; the rest below.
+            const bool rejilla = !PanelCab->findChildren<TZvoDBGrid *>().isEmpty();
+            const int alto = rejilla ? std::max(216, necesario.height() + 6) : necesario.height() + 6;
+            const int total = std::max(SplitterCab->height(), height() / 2);
+            SplitterCab->setSizes({alto, std::max(total - alto, 100)});
         }
         EnfocarContenedor(PCCab);
     } else if (!PanelDet->isHidden()) {
@@ -530,8 +542,8 @@ bool TFormCabLinDet::MostrarLista()
     if (!src || !src->DataSet())
         return ListaPermitida;
     ListaAlMostrar = false;
-    for (QWidget *w : findChildren<QWidget *>())
-        if (w != GridLista && EsRejilla(w) && RejillaDataSource(w) == src)
+    for (TZvoDBGrid *g : findChildren<TZvoDBGrid *>())
+        if (g != GridLista && g->DataSource() == src)
             return false;
     if (PCLista->isTabVisible(0)) {
         PCLista->show();
@@ -542,7 +554,7 @@ bool TFormCabLinDet::MostrarLista()
         PCLista->hide();
     }
     Vistas->setCurrentWidget(PanelLista);
-    SetRejillaDataSource(GridLista, src);
+    Rejilla(GridLista)->SetDataSource(src);
     GridLista->setFocus();
     CrearPanelFiltro(GridLista);
     return true;
@@ -559,13 +571,13 @@ void TFormCabLinDet::MostrarFicha(bool aceptar)
         EnfocarContenedor(PCCab);
     else if (!PanelDet->isHidden())
         EnfocarContenedor(PCDet);
-    if (TDataSource *s = RejillaDataSource(GridLista))
+    if (TDataSource *s = Rejilla(GridLista)->DataSource())
         IniciarSincronizacion(s->DataSet());
 }
 
 void TFormCabLinDet::GridListaDblClick()
 {
-    TDataSource *s = RejillaDataSource(GridLista);
+    TDataSource *s = Rejilla(GridLista)->DataSource();
     const bool conDatos = s && s->DataSet() && s->DataSet()->Active() && !s->DataSet()->IsEmpty();
     MostrarFicha(!conDatos);
 }
@@ -573,7 +585,7 @@ void TFormCabLinDet::GridListaDblClick()
 void TFormCabLinDet::AceptarForm()
 {
     if (GetModoLista()) {
-        TDataSource *s = RejillaDataSource(GridLista);
+        TDataSource *s = Rejilla(GridLista)->DataSource();
         if (s && s->DataSet() && s->DataSet()->Active() && !s->DataSet()->IsEmpty())
             MostrarFicha(false);
         return;
@@ -683,7 +695,7 @@ void TFormCabLinDet::FiltroTeclas(QWidget *control, int key, Qt::KeyboardModifie
     const Qt::KeyboardModifiers s =
         shift & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
     if (GetModoLista()) {
-        TDataSource *src = RejillaDataSource(GridLista);
+        TDataSource *src = Rejilla(GridLista)->DataSource();
         if ((key == Qt::Key_Return || key == Qt::Key_Enter) && s == Qt::NoModifier && src && src->DataSet() &&
             src->DataSet()->Active() && !src->DataSet()->IsEmpty()) {
             consumir = true;

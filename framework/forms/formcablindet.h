@@ -9,6 +9,7 @@
 #include <vector>
 
 class QAbstractItemView;
+class TZvoDBGrid;
 class QSplitter;
 class QStackedWidget;
 class QTabWidget;
@@ -42,10 +43,12 @@ public:
 
     // Components derived forms refer to by these names.
     QSplitter *SplitterDet;
+    // Between the header and the lines.
+    QSplitter *SplitterCab;
     QFrame *PanelCab, *PanelLin, *PanelDet, *PanelLista;
     QTabWidget *PCCab, *PCLin, *PCDet, *PCLista;
     QWidget *TSCabGeneral, *TSLinGeneral, *TSDetGeneral, *TSListaGeneral;
-    QAbstractItemView *GridLinGeneral, *GridDetGeneral, *GridLista;
+    TZvoDBGrid *GridLinGeneral, *GridDetGeneral, *GridLista;
     class TZvoIBDataSet *Cab, *Lin, *Det;
     TZvoDataSource *DSCab, *DSLin, *DSDet;
     // The record view and the list view, one shown at a time.
@@ -114,9 +117,6 @@ public:
     virtual TDataSource *GetEditDataSource() const;
     std::string GetTitulo() const override;
 
-    // The builder of the grid, or of the labelled edits, of a dataset built from the command
-    // (the framework's generated input fields once they are part of the program).
-    static std::function<bool(TDataSource *, QWidget *, bool, int &, int &)> GeneradorCampos;
     // The statement a print runs goes to the query and report form through this.
     static std::function<void(TFormCabLinDet &, const std::string &comando, TDicInterno *,
                               const std::vector<TZvoVariant> &)> GenFormConsulta;

@@ -13,7 +13,7 @@
 #include "database/dataset/zvomemorytable.h"
 #include "database/dictionary/rels.h"
 #include "framework/core/zvocomando.h"
-#include "framework/forms/rejilladatos.h"
+#include "framework/controls/zvodbgrid.h"
 #include "platform/dataset/ibdataset.h"
 #include "platform/dataset/ibquery.h"
 #include "platform/firebird/ibsql.h"
@@ -25,6 +25,8 @@
 #include <algorithm>
 
 namespace {
+
+TZvoDBGrid *Rejilla(QObject *o) { return qobject_cast<TZvoDBGrid *>(o); }
 
 struct TRelojArena {
     TRelojArena() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
@@ -90,7 +92,9 @@ int TFormCabLinDet::AbrirNivel(int nivel, bool aplicarFiltrosComando)
         if (it == datasets_.end())
             continue;
         TZvoDataSource *src = dataSources_[size_t(it - datasets_.begin())];
-        if (src->property("Tag").toInt() != -1 || !src->DataSet())
+        // A dataset kept closed (vetoed) gets its controls when it opens: they are made from
+        // its open fields.
+        if (src->property("Tag").toInt() != -1 || !src->DataSet() || !d->Active())
             continue;
         src->setProperty("Tag", 0);
         const int zona = qobject_cast<TIBCustomDataSet *>(d) ? qobject_cast<TIBCustomDataSet *>(d)->Zone : zonaCAB;
@@ -98,10 +102,9 @@ int TFormCabLinDet::AbrirNivel(int nivel, bool aplicarFiltrosComando)
         const bool rejilla = d->property("Tag").toInt() == tipoREJILLA;
         int extraAlto = 0, extraAncho = 0;
         CrearCamposDataset(src, pc, extraAlto, extraAncho, rejilla);
-        if (extraAncho != 0 || (extraAlto != 0 && pc == PCCab)) {
+        // The header's share of the height follows in AjustarPaneles.
+        if (extraAncho != 0 || (extraAlto != 0 && pc == PCCab))
             resize(width() + extraAncho, height() + extraAlto);
-            PanelCab->setMinimumHeight(PanelCab->height() + extraAlto);
-        }
         if (rejilla)
             TFormChild::AbrirDataset(*d);
     }
@@ -155,6 +158,7 @@ void TFormCabLinDet::IniciarSincronizacion(TDataSet *dataSet)
         auto *t = new QTimer(this);
         t->setInterval(300);
         t->setSingleShot(false);
+        t->setTimerType(Qt::PreciseTimer);
         t->setProperty("Tag", int(timersSinc_.size()));
         connect(t, &QTimer::timeout, this, [this, t] {
             try {
@@ -385,7 +389,7 @@ void TFormCabLinDet::DataSetAfterDelete(TDataSet &dataSet)
 void TFormCabLinDet::DataSetAfterInsert(TDataSet &dataSet)
 {
     LlamarEventoGuardado(dataSet, "AI");
-    TDataSource *s = RejillaDataSource(GridLista);
+    TDataSource *s = Rejilla(GridLista)->DataSource();
     if (GetModoLista() && s && s->DataSet() == &dataSet)
         MostrarFicha(false);
 }

@@ -7,8 +7,16 @@
 #include "database/access/dbcomponents.h"
 #include "database/access/dbregistry.h"
 #include "database/dataset/datasethelpers.h"
+#include "base/core/formatsettings.h"
+#include "base/text/wordscan.h"
+#include "database/dataset/zvodatasource.h"
 #include "database/dataset/zvoibdataset.h"
+#include "database/dataset/zvoibstringfield.h"
+#include "database/dataset/zvoibtable.h"
+#include "database/dataset/zvointegerfield.h"
+#include "framework/controls/zvodbgrid.h"
 #include "database/dictionary/dicinterno.h"
+#include "framework/controls/zvobitbtn.h"
 #include "framework/core/dmprincipal.h"
 #include "framework/dialogs/zvomensajes.h"
 #include "framework/forms/dsetsrefresco.h"
@@ -29,6 +37,7 @@
 #include <QMenuBar>
 #include <QMetaMethod>
 #include <QPushButton>
+#include <QSplitter>
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
@@ -130,11 +139,13 @@ TFormChild::TFormChild(QWidget *owner) : TFormBase(owner)
     auto *botones = new QHBoxLayout(PanelBottomRight);
     botones->setContentsMargins(4, 4, 4, 4);
     botones->addStretch(1);
-    BtnAceptar = new QPushButton(QStringLiteral("Acep&tar"), PanelBottomRight);
+    BtnAceptar = new TZvoBitBtn(PanelBottomRight);
+    BtnAceptar->setText(QStringLiteral("Acep&tar"));
     BtnAceptar->setObjectName(QStringLiteral("BtnAceptar"));
-    BtnCancelar = new QPushButton(QStringLiteral("Cance&lar"), PanelBottomRight);
+    BtnCancelar = new TZvoBitBtn(PanelBottomRight);
+    BtnCancelar->setText(QStringLiteral("Cance&lar"));
     BtnCancelar->setObjectName(QStringLiteral("BtnCancelar"));
-    for (QPushButton *b : {BtnAceptar, BtnCancelar}) {
+    for (TZvoBitBtn *b : {BtnAceptar, BtnCancelar}) {
         QFont f = b->font();
         f.setBold(true);
         b->setFont(f);
@@ -429,7 +440,215 @@ QWidget *TFormChild::CrearArbolCategorias(QWidget *grid)
     return nullptr;
 }
 
-void TFormChild::CrearPanelFiltro(QWidget *grid) { (void)grid; }
+namespace {
+
+std::string Propiedad(const QObject *o, const char *nombre)
+{
+    return o->metaObject()->indexOfProperty(nombre) >= 0 ? o->property(nombre).value<std::string>() : std::string();
+}
+
+const TZvoCharSet kSeparadores{';', ','};
+
+// The filter field of a grid's dataset (the dictionary's CampoFiltrar), when it is a text or
+// integer field of the application.
+TField *CampoFiltro(TDataSet *d)
+{
+    auto *ib = qobject_cast<TIBCustomDataSet *>(d);
+    if (!ib || !ib->DicInterno() || ib->DicInterno()->CampoFiltrar.empty())
+        return nullptr;
+    TField *f = ib->FindField(ib->DicInterno()->CampoFiltrar);
+    return f && (qobject_cast<TZvoIBStringField *>(f) || qobject_cast<TZvoIntegerField *>(f)) ? f : nullptr;
+}
+
+}  // namespace
+
+std::string TFormChild::ClaveFormulario() const
+{
+    return (DMPrincipal() ? DMPrincipal()->CodAplicacion : std::string()) + "\\Formularios\\" +
+           StripNumSuffix(objectName().toStdString(), "_");
+}
+
+void TFormChild::CrearPanelFiltro(QWidget *gridW)
+{
+    if (FiltroEnCurso)
+        return;
+    FiltroEnCurso = true;
+    struct TFin {
+        bool &f;
+        ~TFin() { f = false; }
+    } fin{FiltroEnCurso};
+    auto *grid = qobject_cast<TZvoDBGrid *>(gridW);
+    TDataSource *src = grid ? grid->DataSource() : nullptr;
+    auto *ds = src ? qobject_cast<TIBCustomDataSet *>(src->DataSet()) : nullptr;
+    if (!ds || !ds->Active() || !grid->parentWidget())
+        return;
+    TField *campo = CampoFiltro(ds);
+    const std::string tabla = campo ? Propiedad(campo, "OjearTabla") : std::string();
+    bool querido = !tabla.empty();
+    if (querido) {
+        if (!Opciones1->menuAction()->isVisible()) {
+            Opciones1->menuAction()->setVisible(true);
+            Archivo1N2->setVisible(true);
+            TZvoVariant v;
+            const bool hay = IBT()->DefaultDatabase() &&
+                             GetDBRegValue(0, ClaveFormulario(), "MostrarArbolCategorias", v, IBT());
+            Arboldecategorias1->setChecked(!hay || v.AsString() == "S");
+        }
+        querido = Arboldecategorias1->isChecked();
+    }
+    const QString nombre = grid->objectName();
+    QWidget *padre = grid->parentWidget();
+    auto *splitter = padre->findChild<QSplitter *>(QStringLiteral("SplitterFiltro") + nombre, Qt::FindDirectChildrenOnly);
+    if (!splitter)
+        splitter = qobject_cast<QSplitter *>(padre);  // the grid already sits in it
+    if (splitter && splitter->objectName() != QStringLiteral("SplitterFiltro") + nombre)
+        splitter = nullptr;
+    QFrame *panel = splitter ? splitter->findChild<QFrame *>(QStringLiteral("PanelFiltro") + nombre) : nullptr;
+    if (!querido) {
+        if (panel)
+            panel->hide();
+        return;
+    }
+    TZvoIBTable *tablaFiltro = nullptr;
+    if (panel) {
+        if (auto *g = panel->findChild<TZvoDBGrid *>(QStringLiteral("GridFiltro") + nombre))
+            tablaFiltro = qobject_cast<TZvoIBTable *>(g->DataSet());
+    } else {
+        // The panel goes above the grid, with a movable border between them.
+        splitter = new QSplitter(Qt::Vertical);
+        splitter->setObjectName(QStringLiteral("SplitterFiltro") + nombre);
+        splitter->setChildrenCollapsible(false);
+        if (padre->layout())
+            delete padre->layout()->replaceWidget(grid, splitter);
+        else
+            splitter->setParent(padre);
+        panel = new QFrame(splitter);
+        panel->setObjectName(QStringLiteral("PanelFiltro") + nombre);
+        auto *lay = new QVBoxLayout(panel);
+        lay->setContentsMargins(0, 0, 0, 0);
+        splitter->addWidget(panel);
+        splitter->addWidget(grid);
+        const auto alto = posicion_.find((QStringLiteral("PanelFiltro") + nombre).toStdString() + ".Height");
+        int h = 120;
+        if (alto != posicion_.end())
+            TryStrToInt(alto->second, h);
+        h = std::max(h, 10);
+        splitter->setSizes({h, std::max(splitter->height() - h, 100)});
+        auto *g = new TZvoDBGrid(panel);
+        g->setObjectName(QStringLiteral("GridFiltro") + nombre);
+        g->SetReadOnly(true);
+        lay->addWidget(g);
+        auto *timer = new QTimer(this);
+        timer->setInterval(300);
+        connect(timer, &QTimer::timeout, this, [this, timer] { Protegido([this, timer] { TimerFiltro(timer); }); });
+        tablaFiltro = new TZvoIBTable;
+        tablaFiltro->setParent(src);
+        tablaFiltro->setObjectName(QStringLiteral("TablaFiltro") + nombre);
+        tablaFiltro->SetTransaction(IBT());
+        tablaFiltro->SetTableName(tabla);
+        tablaFiltro->Open();
+        tablaFiltro->AfterScroll = [this](TDataSet &t) { CambioFiltro(t); };
+        tablaFiltro->setProperty("Tag", QVariant::fromValue<QObject *>(timer));
+        timer->setProperty("Tag", QVariant::fromValue<QObject *>(tablaFiltro));
+        auto *fuente = new TZvoDataSource;
+        fuente->setParent(tablaFiltro);
+        fuente->SetDataSet(tablaFiltro);
+        g->SetDataSource(fuente);
+        if (QWidget *arbol = CrearArbolCategorias(g))
+            arbol->setEnabled(false);
+    }
+    if (tablaFiltro && tablaFiltro->Active()) {
+        const std::string clave = Propiedad(campo, "OjearCampo");
+        const std::string datos = Propiedad(campo, "OjearDatos"), excluir = Propiedad(campo, "OjearExcluir");
+        std::string nombres;
+        std::vector<TZvoVariant> valores;
+        for (int i = 1; i <= WordCount(excluir, kSeparadores); ++i) {
+            nombres += ExtractWord(excluir, i, kSeparadores) + ";";
+            TField *f = ds->FindField(ExtractWord(datos, i, kSeparadores));
+            valores.push_back(f ? f->Value() : TZvoVariant::Null());
+        }
+        nombres += clave;
+        valores.push_back(campo->Value());
+        bool distinto = false;
+        for (int i = 1; i <= WordCount(nombres, TZvoCharSet{';'}) && !distinto; ++i) {
+            TField *f = tablaFiltro->FindField(ExtractWord(nombres, i, TZvoCharSet{';'}));
+            try {
+                distinto = !f || f->Value() != valores[size_t(i - 1)];
+            } catch (const std::exception &) {
+                distinto = true;  // values that do not compare differ
+            }
+        }
+        if (distinto && !clave.empty()) {
+            TDataSet::TNotifyEvent guardado = std::move(tablaFiltro->AfterScroll);
+            tablaFiltro->AfterScroll = nullptr;
+            try {
+                TZvoVariant claves = valores[0];
+                if (valores.size() > 1) {
+                    claves = TZvoVariant::Array(0, int(valores.size()) - 1);
+                    for (size_t i = 0; i < valores.size(); ++i)
+                        claves.At(int(i)) = valores[i];
+                }
+                tablaFiltro->Locate(nombres, claves);
+            } catch (...) {
+                tablaFiltro->AfterScroll = std::move(guardado);
+                throw;
+            }
+            tablaFiltro->AfterScroll = std::move(guardado);
+        }
+        if (auto *z = qobject_cast<TZvoDataSource *>(src))
+            AplicarFiltro(*z, *campo, *tablaFiltro);
+    }
+    panel->show();
+    splitter->show();
+}
+
+void TFormChild::CambioFiltro(TDataSet &tabla)
+{
+    if (FiltroEnCurso)
+        return;
+    if (auto *timer = qobject_cast<QTimer *>(tabla.property("Tag").value<QObject *>())) {
+        timer->stop();
+        timer->start();
+    }
+}
+
+void TFormChild::TimerFiltro(QTimer *timer)
+{
+    timer->stop();
+    auto *tabla = qobject_cast<TDataSet *>(timer->property("Tag").value<QObject *>());
+    auto *fuente = tabla ? qobject_cast<TZvoDataSource *>(tabla->parent()) : nullptr;
+    TField *campo = fuente ? CampoFiltro(fuente->DataSet()) : nullptr;
+    if (campo)
+        AplicarFiltro(*fuente, *campo, *tabla);
+}
+
+void TFormChild::AplicarFiltro(TZvoDataSource &fuente, TField &campo, TDataSet &tabla)
+{
+    const std::string clave = Propiedad(&campo, "OjearCampo");
+    const std::string datos = Propiedad(&campo, "OjearDatos"), excluir = Propiedad(&campo, "OjearExcluir");
+    const int n = WordCount(datos, kSeparadores);
+    if (clave.empty() || n != WordCount(excluir, kSeparadores))
+        return;
+    // A filter reopens the dataset and makes its fields again: nothing of the field is used after.
+    const std::string nombreCampo = campo.FieldName();
+    std::vector<std::pair<std::string, std::string>> filtros;
+    for (int i = 1; i <= n; ++i)
+        filtros.emplace_back(ExtractWord(datos, i, kSeparadores),
+                             "=" + tabla.FieldByName(ExtractWord(excluir, i, kSeparadores)).AsString());
+    if (TField *k = tabla.FindField(clave); k && !k->IsNull() && !k->AsString().empty())
+        filtros.emplace_back(nombreCampo, "=" + k->AsString());
+    const bool antes = FiltroEnCurso;
+    FiltroEnCurso = true;
+    try {
+        fuente.BorrarFiltros();
+        for (const auto &f : filtros)
+            fuente.AddFiltro(f.first, f.second, false);
+    } catch (...) {
+        FiltroEnCurso = antes;
+        throw;
+    }
+    FiltroEnCurso = antes;
+}
 
 void TFormChild::AbrirDataset(TDataSet &dataSet)
 {
@@ -535,9 +754,17 @@ void TFormChild::TimRefrescoTimer()
     TimRefresco->setInterval(5000);
 }
 
+void TFormChild::GuardarPropiedades(TZvoFormPlacement &p)
+{
+    for (QFrame *panel : findChildren<QFrame *>())
+        if (panel->objectName().startsWith(QStringLiteral("PanelFiltro")) && !panel->isHidden())
+            p.Valores[panel->objectName().toStdString() + ".Height"] = std::to_string(panel->height());
+    TFormBase::GuardarPropiedades(p);
+}
+
 void TFormChild::RestaurarPropiedades(const TZvoFormPlacement &p)
 {
-    (void)p;
+    posicion_ = p.Valores;
     Trace(tlTrace, "TFormChild.XMLPropStorageRestoreProperties " + objectName().toStdString() + "/" + ArchivoOpciones() +
                        " (L/T/W/H): " + std::to_string(x()) + "/" + std::to_string(y()) + "/" + std::to_string(width()) +
                        "/" + std::to_string(height()));

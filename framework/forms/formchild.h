@@ -1,6 +1,7 @@
 #pragma once
 #include "framework/forms/formbase.h"
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -11,10 +12,12 @@ class QLabel;
 class QMenu;
 class QMenuBar;
 class QPushButton;
+class TZvoBitBtn;
 class QStatusBar;
 class QTimer;
 class QToolBar;
 class TDataSet;
+class TField;
 class TDSetsRefresco;
 class TMenuAdicional;
 
@@ -31,7 +34,7 @@ public:
     // Components derived forms refer to by these names.
     QFrame *PanelBase, *PanelTop, *PanelLeft, *PanelCenter, *PanelRight, *PanelBottom;
     QFrame *PanelBottomLeft, *PanelBottomCenter, *PanelBottomRight;
-    QPushButton *BtnAceptar, *BtnCancelar;
+    TZvoBitBtn *BtnAceptar, *BtnCancelar;
     QStatusBar *StatusBar;
     QToolBar *ToolBarChild;
     QMenuBar *ChildMenu;
@@ -71,18 +74,26 @@ protected:
     void AfterConstruction() override;
     void AbrirDataset(TDataSet &dataSet) override;
     void RestaurarPropiedades(const TZvoFormPlacement &p) override;
+    void GuardarPropiedades(TZvoFormPlacement &p) override;
     // Runs the main data module's action of that name.
     void EjecutarAccionDM(const char *nombre);
-    // Whether a menu item has a click handler (derived forms connect theirs to triggered).
+    // Whether a menu item has a click handler (derived forms connect theirs to triggered in
+    // their constructors: the items of "Registro" without one are hidden at creation).
     static bool TieneManejador(QAction *item);
 
 private:
     QAction *Item(QMenu *menu, const char *nombre, const QString &texto, const QKeySequence &atajo = {},
                   const char *accion = nullptr);
     void CrearMenusAdicionales();
+    // The master-filter panel's table moved: its timer applies the filter a moment later.
+    void CambioFiltro(TDataSet &tabla);
+    void TimerFiltro(class QTimer *timer);
+    void AplicarFiltro(class TZvoDataSource &fuente, TField &campo, TDataSet &tabla);
+    std::string ClaveFormulario() const;
 
     std::vector<std::unique_ptr<TMenuAdicional>> menusAdicionales_;
     std::unique_ptr<TDSetsRefresco> refrescos_;
     QLabel *paneles_[3] = {};
     bool destruyendo_ = false;
+    std::map<std::string, std::string> posicion_;  // the placement's values as last read
 };

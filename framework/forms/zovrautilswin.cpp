@@ -67,8 +67,12 @@ QWidget *Abrir(QWidget *padre, const TZvoClaseForm &clase, int id, const std::st
         const bool mdi = qobject_cast<QMdiSubWindow *>(form->parentWidget()) != nullptr;
         if (!OpenerBloquea(padre) && (!SinBorde(padre) || SinBorde(form)) && !mdi) {
             form->show();
-            if (hijo && padre)
+            if (hijo && padre) {
                 padre->setEnabled(false);
+                // A window owned by the opener would be disabled with it; it is the one
+                // the user answers.
+                form->setEnabled(true);
+            }
         } else if (mdi) {
             form->show();
         }
@@ -629,29 +633,59 @@ TClaseGrafico ClaseGraficoDeFichero(const std::string &fichero)
     return ClaseGraficoDeStream(in);
 }
 
-std::string CrearAccesoDirecto(const std::string &nombre, const std::string &destino, const std::string &argumentos)
+namespace {
+
+// A value of a desktop entry: backslash and control characters written as its escapes.
+std::string EscaparValorDesktop(const std::string &s)
+{
+    std::string r;
+    for (char ch : s) {
+        switch (ch) {
+        case '\\': r += "\\\\"; break;
+        case '\n': r += "\\n"; break;
+        case '\t': r += "\\t"; break;
+        case '\r': r += "\\r"; break;
+        default: r += ch;
+        }
+    }
+    return r;
+}
+
+}  // namespace
+
+std::string ArgumentoExecDesktop(const std::string &argumento)
+{
+    // Every argument in double quotes, so blanks and reserved characters need no thought;
+    // inside them ", `, $ and \ take a backslash, and % is a field code unless doubled.
+    std::string r = "\"";
+    for (char ch : argumento) {
+        if (ch == '"' || ch == '`' || ch == '$' || ch == '\\')
+            r += '\\';
+        if (ch == '%')
+            r += '%';
+        r += ch;
+    }
+    return r + "\"";
+}
+
+std::string CrearAccesoDirecto(const std::string &nombre, const std::string &destino,
+                               const std::vector<std::string> &argumentos)
 {
     QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
     if (desktop.isEmpty())
         desktop = QDir::homePath() + QStringLiteral("/Desktop");
     QDir().mkpath(desktop);
-    // Exec quoting of the .desktop format: the program in double quotes with
-    // its backslashes, quotes, dollars and backticks escaped.
-    auto quote = [](const std::string &s) {
-        std::string r = "\"";
-        for (char ch : s) {
-            if (ch == '"' || ch == '`' || ch == '$' || ch == '\\')
-                r += '\\';
-            r += ch;
-        }
-        return r + "\"";
-    };
-    std::string exec = quote(destino);
-    if (!argumentos.empty())
-        exec += " " + argumentos;
-    std::string text = "[Desktop Entry]\nType=Application\nName=" + nombre + "\nExec=" + exec +
-                       "\nPath=" + QFileInfo(QString::fromStdString(destino)).absolutePath().toStdString() + "\n";
-    const std::string path = (desktop + "/" + QString::fromStdString(nombre) + ".desktop").toStdString();
+    std::string exec = ArgumentoExecDesktop(destino);
+    for (const std::string &a : argumentos)
+        exec += " " + ArgumentoExecDesktop(a);
+    // The quoting above comes first; the value's own escapes are applied over it.
+    std::string text = "[Desktop Entry]\nType=Application\nName=" + EscaparValorDesktop(nombre) +
+                       "\nExec=" + EscaparValorDesktop(exec) + "\nPath=" +
+                       EscaparValorDesktop(QFileInfo(QString::fromStdString(destino)).absolutePath().toStdString()) +
+                       "\n";
+    QString fichero = QString::fromStdString(nombre);
+    fichero.replace('/', '_');  // a name is not a path
+    const std::string path = (desktop + "/" + fichero + ".desktop").toStdString();
     ReplaceFileContents(path, text, 0700);
     return path;
 }

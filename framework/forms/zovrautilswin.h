@@ -10,6 +10,7 @@
 #include <functional>
 #include <iosfwd>
 #include <string>
+#include <vector>
 
 class QMenu;
 class QMenuBar;
@@ -85,5 +86,9 @@ TClaseGrafico ClaseGraficoDeStream(std::istream &stream);
 bool PegarPortapapeles(QImage &destino);
 bool PegarPortapapeles(QString &destino);
 
-// A .desktop launcher named Nombre in the user's desktop folder (XDG); returns its path.
-std::string CrearAccesoDirecto(const std::string &nombre, const std::string &destino, const std::string &argumentos);
+// A .desktop launcher named Nombre in the user's desktop folder (XDG) that starts Destino with
+// the arguments, each quoted by the rules of the Exec key; returns its path.
+std::string CrearAccesoDirecto(const std::string &nombre, const std::string &destino,
+                               const std::vector<std::string> &argumentos);
+// One argument of an Exec key: in double quotes, ", `, $ and \ escaped, % doubled.
+std::string ArgumentoExecDesktop(const std::string &argumento);

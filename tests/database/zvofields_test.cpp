@@ -14,6 +14,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QMetaProperty>
+
+#include <algorithm>
+
 namespace {
 
 class ZvoFieldsTest : public ::testing::Test {
@@ -174,3 +178,50 @@ TEST_F(ZvoFieldsTest, CopiaPropiedadesTakesTheSettingsAndTheOptionsOfItsClass)
 }
 
 }  // namespace
+
+// Each class publishes the lookup settings it always had, every one reaching the shared
+// settings: a value written by name reads back by name and through the member.
+TEST(ZvoLookupSettingsTest, EachClassPublishesItsOwnLookupProperties)
+{
+    const std::vector<std::string> comunes = {"OjearTabla",  "OjearAjuste",  "OjearEditable", "OjearTitulo",
+                                              "OjearSQL",    "OjearUpdate",  "OjearInsert",   "OjearExcluir",
+                                              "OjearDatos",  "OjearCampo"};
+    const std::vector<std::string> descripcion = {"OjearDescSql", "OjearDescCampo", "OjearDescAnchura"};
+    const std::vector<std::string> multi = {"OjearMultiSelDelim", "OjearMultiMultiSelDelim"};
+    TZvoIBStringField texto;
+    TZvoIBMemoField memo;
+    TZvoIntegerField entero;
+    TZvoFloatField real;
+    struct Caso {
+        TField *field;
+        TZvoLookupSettings *settings;
+        bool desc, multiSel;
+    } casos[] = {{&texto, &texto, true, true}, {&memo, &memo, true, true}, {&entero, &entero, true, false},
+                 {&real, &real, false, false}};
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.field->metaObject()->className());
+        std::vector<std::string> esperadas = comunes;
+        if (c.desc)
+            esperadas.insert(esperadas.end(), descripcion.begin(), descripcion.end());
+        if (c.multiSel)
+            esperadas.insert(esperadas.end(), multi.begin(), multi.end());
+        std::vector<std::string> publicadas;
+        const QMetaObject *m = c.field->metaObject();
+        for (int i = 0; i < m->propertyCount(); ++i)
+            if (std::string n = m->property(i).name(); n.rfind("Ojear", 0) == 0)
+                publicadas.push_back(n);
+        std::sort(esperadas.begin(), esperadas.end());
+        std::sort(publicadas.begin(), publicadas.end());
+        EXPECT_EQ(publicadas, esperadas);
+        c.field->setProperty("OjearTabla", QVariant::fromValue(std::string("PAIS")));
+        c.field->setProperty("OjearSQL", QVariant::fromValue(std::string("select 1\nfrom x")));
+        c.field->setProperty("OjearAjuste", true);
+        EXPECT_EQ(c.settings->OjearTabla, "PAIS");
+        EXPECT_EQ(c.settings->OjearSQL.Count(), 2);
+        EXPECT_TRUE(c.field->property("OjearAjuste").toBool());
+        if (c.desc) {
+            c.field->setProperty("OjearDescAnchura", 40);
+            EXPECT_EQ(c.settings->OjearDescAnchura, 40);
+        }
+    }
+}

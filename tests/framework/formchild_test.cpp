@@ -1,7 +1,9 @@
 #include "framework/forms/formchild.h"
 
 #include "base/core/zvoexception.h"
+#include "database/dictionary/dicinterno.h"
 #include "framework/forms/dsetsrefresco.h"
+#include "framework/forms/zovrautilswin.h"
 #include "framework/forms/menuadicional.h"
 #include "mensajesdeprueba.h"
 #include "platform/dataset/ibdataset.h"
@@ -15,6 +17,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include "framework/controls/zvobitbtn.h"
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -196,4 +199,52 @@ TEST(FormChildTest, RegisteredTablesAreRecordedForTheConnectionAndARefreshWaitsF
     f->BorrarRefrescos();
     EXPECT_EQ(f->Refrescos().Count(), 0);
     EXPECT_TRUE(filas().empty());
+}
+
+namespace {
+
+// A form whose dataset's dictionary adds two menu entries.
+class TFormConMenus : public TFormChild {
+public:
+    TFormConMenus(QWidget *owner, const std::shared_ptr<TIBDatabase> &db) : TFormChild(owner)
+    {
+        IBT()->SetDefaultDatabase(db);
+        Clientes = Consulta(this, IBT(), "Clientes");
+    }
+    TIBQuery *Clientes;
+
+protected:
+    void DoAbrirDatasets() override
+    {
+        Clientes->Open();
+        auto dic = std::make_shared<TDicInterno>();
+        dic->NeedMenusAdicionales().Add("Herramientas\\Doble=select ID * 2 as DOBLE, NOMBRE, null as NADA from CLIENTES where ID = :ID");
+        dic->NeedMenusAdicionales().Add("Herramientas\\Nada=select null as NADA from CLIENTES where ID = :ID");
+        dic->NeedMenusAdicionales().Add("Sin sentencia=");
+        Clientes->SetDicInterno(dic);
+    }
+};
+
+}  // namespace
+
+TEST(FormChildTest, DictionaryMenuEntriesRunTheirStatementOnTheCurrentRecord)
+{
+    auto db = BaseClientes();
+    TMensajesDePrueba mensajes;
+    std::unique_ptr<TFormConMenus> f(TZvoFormBase::Crear<TFormConMenus>(nullptr, db->Database()));
+    ASSERT_EQ(f->ListaMenusAdicionales().size(), 2u);
+    QAction *doble = FindCreateMenu(f->ChildMenu, "Herramientas\\Doble", '\\');
+    EXPECT_EQ(f->ListaMenusAdicionales()[0]->Item(), doble);
+    f->Clientes->Next();
+    mensajes.Respuestas = {false, true, true};
+    doble->trigger();  // not confirmed: nothing runs
+    EXPECT_TRUE(mensajes.Textos.empty());
+    doble->trigger();
+    ASSERT_EQ(mensajes.Preguntas.size(), 2u);
+    EXPECT_EQ(mensajes.Preguntas[1], "¿Ejecutar Doble?");
+    ASSERT_EQ(mensajes.Textos.size(), 1u);
+    EXPECT_EQ(mensajes.Textos[0], "DOBLE: 4\r\nNOMBRE: Luis");
+    FindCreateMenu(f->ChildMenu, "Herramientas\\Nada", '\\')->trigger();
+    ASSERT_EQ(mensajes.Textos.size(), 2u);
+    EXPECT_EQ(mensajes.Textos[1], "Listo");
 }

@@ -27,7 +27,7 @@ public:
                   std::vector<TZvoVariant> &resultado) override
     {
         resultado.clear();
-        for (size_t i = 2; i < campos.size(); i += 3)
+        for (size_t i = 1; i < campos.size(); i += 3)
             resultado.push_back(campos[i]);
         return true;
     }

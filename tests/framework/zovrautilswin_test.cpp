@@ -96,6 +96,55 @@ TEST(UtilsWinTest, PictureClassByExtensionThenBySignature)
     }
 }
 
+namespace {
+
+// Reads an Exec value back as a launcher does: the value's escapes first, then the quoted
+// arguments with their backslash escapes, then the field codes (%% is a percent sign).
+std::vector<std::string> LeerExec(const std::string &valor)
+{
+    std::string v;
+    for (size_t i = 0; i < valor.size(); ++i) {
+        if (valor[i] == '\\' && i + 1 < valor.size()) {
+            const char c = valor[++i];
+            v += c == 'n' ? '\n' : c == 't' ? '\t' : c == 'r' ? '\r' : c;
+        } else {
+            v += valor[i];
+        }
+    }
+    std::vector<std::string> args;
+    size_t i = 0;
+    while (i < v.size()) {
+        if (v[i] == ' ') {
+            ++i;
+            continue;
+        }
+        std::string a;
+        if (v[i] == '"') {
+            for (++i; i < v.size() && v[i] != '"'; ++i) {
+                if (v[i] == '\\' && i + 1 < v.size())
+                    ++i;
+                a += v[i];
+            }
+            ++i;
+        } else {
+            for (; i < v.size() && v[i] != ' '; ++i)
+                a += v[i];
+        }
+        std::string b;
+        for (size_t k = 0; k < a.size(); ++k) {
+            if (a[k] == '%') {
+                EXPECT_TRUE(k + 1 < a.size() && a[k + 1] == '%') << "a field code in " << valor;
+                ++k;
+            }
+            b += a[k];
+        }
+        args.push_back(b);
+    }
+    return args;
+}
+
+}  // namespace
+
 TEST(UtilsWinTest, DesktopShortcutIsALauncherInTheUsersDesktopFolder)
 {
     QTemporaryDir dir;
@@ -105,14 +154,28 @@ TEST(UtilsWinTest, DesktopShortcutIsALauncherInTheUsersDesktopFolder)
     dirs.write("XDG_DESKTOP_DIR=\"" + dir.path().toUtf8() + "/Escritorio\"\n");
     dirs.close();
     qputenv("XDG_CONFIG_HOME", dir.path().toUtf8());
-    const std::string path = CrearAccesoDirecto("ZovraSii", "/opt/zovra sii/zovrasii", "-c DEMO");
+    // Blanks, quotes, shell and field-code characters each come back as they were given.
+    const std::vector<std::vector<std::string>> casos{
+        {"/opt/zovra sii/zovrasii", "-c", "DEMO"},
+        {"/opt/zovra/zovrasii", "-c", "A B", "/home/ana/mis opciones.xml"},
+        {"/opt/z\\o/zovra\"sii", "a$HOME", "`id`", "100%", "%f", "c:\\tmp\\x", "\"dicho\""},
+    };
+    for (const auto &caso : casos) {
+        const std::vector<std::string> argumentos(caso.begin() + 1, caso.end());
+        const std::string path = CrearAccesoDirecto("ZovraSii", caso[0], argumentos);
+        EXPECT_EQ(path, (dir.path() + "/Escritorio/ZovraSii.desktop").toStdString());
+        QFile f(QString::fromStdString(path));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const std::string text = f.readAll().toStdString();
+        const size_t p = text.find("\nExec=");
+        ASSERT_NE(p, std::string::npos) << text;
+        const std::string exec = text.substr(p + 6, text.find('\n', p + 1) - p - 6);
+        EXPECT_EQ(LeerExec(exec), caso) << exec;
+    }
     qputenv("XDG_CONFIG_HOME", oldConfig);
-    EXPECT_EQ(path, (dir.path() + "/Escritorio/ZovraSii.desktop").toStdString());
-    QFile f(QString::fromStdString(path));
+    QFile f(dir.path() + "/Escritorio/ZovraSii.desktop");
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    const QByteArray text = f.readAll();
-    EXPECT_TRUE(text.contains("Exec=\"/opt/zovra sii/zovrasii\" -c DEMO\n")) << text.toStdString();
-    EXPECT_TRUE(text.contains("Path=/opt/zovra sii\n"));
+    EXPECT_TRUE(f.readAll().contains("Type=Application\nName=ZovraSii\n"));
 }
 
 namespace {

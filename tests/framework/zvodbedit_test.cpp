@@ -45,6 +45,21 @@ TEST_F(ZvoDBEditTest, ShowsTheFieldAndWritesWhatIsTypedWhenLeaving)
     // Moving the record shows the new one.
     tabla.Next();
     EXPECT_EQ(codigo->text().toStdString(), "C2");
+    // A change from the context menu puts the record in edit and keeps the new text; a menu
+    // or another window taking the focus for a while does not post it.
+    Enfocar(codigo);
+    codigo->end(false);
+    codigo->insert(QStringLiteral("Z"));
+    EXPECT_EQ(tabla.State(), dsEdit);
+    EXPECT_EQ(codigo->text(), QStringLiteral("C2Z"));
+    for (Qt::FocusReason r : {Qt::PopupFocusReason, Qt::ActiveWindowFocusReason}) {
+        QFocusEvent fuera(QEvent::FocusOut, r);
+        QCoreApplication::sendEvent(codigo, &fuera);
+        EXPECT_EQ(tabla.State(), dsEdit);
+        EXPECT_EQ(codigo->text(), QStringLiteral("C2Z"));
+    }
+    Enfocar(otro);
+    EXPECT_EQ(tabla.FieldByName("CODIGO").AsString(), "C2Z");
 }
 
 // The button shows on the focused control only when the main form answers above 0; Space
@@ -125,6 +140,26 @@ TEST_F(ZvoDBEditTest, NoMainFormNoButton)
     Enfocar(e);
     EXPECT_EQ(e->EstadoOjear(), -1);
     EXPECT_FALSE(e->Button()->isVisible());
+}
+
+// A main form that answers below 0 to 0x1405 makes data controls read-only while entered.
+TEST_F(ZvoDBEditTest, ReadOnlyByTheMainForm)
+{
+    main.SoloLectura = -1;
+    TZvoDBEdit *e = Edit("CODIGO");
+    TZvoDBEdit *otro = Edit("N", 40);
+    Mostrar();
+    EXPECT_TRUE(e->SoloLecturaPorFormPrincipal());
+    Enfocar(otro);
+    EXPECT_FALSE(e->isReadOnly());
+    Enfocar(e);
+    EXPECT_TRUE(e->isReadOnly());
+    QTest::keyClicks(e, "x");
+    EXPECT_EQ(tabla.State(), dsBrowse);
+    Enfocar(otro);
+    EXPECT_TRUE(otro->hasFocus());
+    EXPECT_FALSE(e->hasFocus());
+    EXPECT_FALSE(e->isReadOnly());
 }
 
 // '.' becomes the decimal comma where the field takes a comma; other rejected characters
@@ -302,6 +337,16 @@ TEST_F(ZvoDBEditTest, CaptionsFromTheDictionaryAndTheOwnLabel)
     // The control moves: its labels follow.
     e->move(200, 50);
     EXPECT_EQ(propia->pos(), QPoint(200 - 123, 56));
+    // Moved by someone else, the label keeps its new place relative to the control; made
+    // wider, its right edge stays next to the control.
+    propia->move(propia->x() - 10, propia->y() + 2);
+    EXPECT_EQ(propia->OffsetX(), -133);
+    EXPECT_EQ(propia->OffsetY(), 8);
+    const int derecha = propia->geometry().right();
+    propia->resize(propia->width() + 20, propia->height());
+    EXPECT_EQ(propia->geometry().right(), derecha);
+    e->move(210, 50);
+    EXPECT_EQ(propia->pos(), QPoint(210 - 153, 58));
 
     auto *otra = new TZvoLabel(&ventana);
     otra->SetDBEditCaption("OTRO");
@@ -314,6 +359,30 @@ TEST_F(ZvoDBEditTest, CaptionsFromTheDictionaryAndTheOwnLabel)
     EXPECT_EQ(e->ZvoLabels().Count(), 1);
     delete e;
     EXPECT_EQ(propia->GetZvoDBEdit(), nullptr);
+}
+
+// A table whose dictionary has warnings: the field's warning becomes the hint and its
+// highlight mark the control's, once the link is active.
+TEST_F(ZvoDBEditTest, DictionaryWarningBecomesTheHint)
+{
+    auto dic = std::make_shared<TDicInterno>();
+    TCampo *campo = dic->Add();
+    campo->SetCampo("CODIGO");
+    campo->Advertencia = "Revise el código";
+    campo->Resaltado = true;
+    dic->Add()->SetCampo("N");
+    dic->CalcularAdvertencias();
+    tabla.SetDicInterno(dic);
+    auto *e = new TZvoDBEdit(&ventana);
+    e->SetDataField("CODIGO");
+    e->SetDataSource(&fuente);
+    EXPECT_EQ(e->toolTip(), QStringLiteral("Revise el código"));
+    EXPECT_TRUE(e->Highlighted());
+    auto *n = new TZvoDBEdit(&ventana);
+    n->SetDataField("N");
+    n->SetDataSource(&fuente);
+    EXPECT_TRUE(n->toolTip().isEmpty());
+    EXPECT_FALSE(n->Highlighted());
 }
 
 // The field's text in the larger box: written back when the control may edit it; a
@@ -361,10 +430,12 @@ TEST(ZvoDlgSimpleTextBoxTest, KeysAndPlacement)
     const int ancho = QApplication::primaryScreen()->geometry().width();
     for (const Caso &c : {Caso{-40, Qt::Key_Return, mrOK}, Caso{ancho + 10, Qt::Key_Escape, mrCancel}}) {
         QPoint pos;
+        int anchoCaja = 0;
         QTimer::singleShot(0, [&] {
             auto *box = qobject_cast<TZvoDlgSimpleTextBox *>(QApplication::activeModalWidget());
             ASSERT_NE(box, nullptr);
             pos = box->pos();
+            anchoCaja = box->width();
             QTest::keyClicks(box->TextBox(), "xy");
             QTest::keyClick(box->TextBox(), c.tecla);
         });
@@ -376,8 +447,49 @@ TEST(ZvoDlgSimpleTextBoxTest, KeysAndPlacement)
         if (c.x < 0)
             EXPECT_EQ(pos.x(), 0);
         else
-            EXPECT_LT(pos.x(), ancho);
+            EXPECT_EQ(pos.x(), ancho - anchoCaja - 1);
     }
 }
 
 }  // namespace
+
+namespace {
+
+// A memory table with the application dataset's protection of filled-in fields.
+class TTablaProtegida : public TZvoMemoryTable {
+    Q_OBJECT
+    Q_PROPERTY(bool PProtegerNoNulo MEMBER PProtegerNoNulo)
+public:
+    bool PProtegerNoNulo = true;
+};
+
+TEST_F(ZvoDBEditTest, AFilledInFieldOfAProtectingDatasetIsReadOnlyWhileFocused)
+{
+    TTablaProtegida t;
+    t.FieldDefs() = {{"CODIGO", ftString, 10}, {"NOMBRE", ftString, 20}};
+    t.Open();
+    t.Append();
+    t.FieldByName("CODIGO").SetAsString("A");
+    t.Post();
+    fuente.SetDataSet(&t);
+    TZvoDBEdit *lleno = Edit("CODIGO");
+    TZvoDBEdit *vacio = Edit("NOMBRE", 40);
+    Mostrar();
+    Enfocar(lleno);
+    EXPECT_TRUE(lleno->isReadOnly());
+    QTest::keyClicks(lleno, "x");
+    EXPECT_EQ(t.State(), dsBrowse);
+    Enfocar(vacio);
+    EXPECT_FALSE(lleno->isReadOnly());
+    EXPECT_FALSE(vacio->isReadOnly());
+    QTest::keyClicks(vacio, "y");
+    EXPECT_EQ(t.State(), dsEdit);
+    t.PProtegerNoNulo = false;
+    Enfocar(lleno);
+    EXPECT_FALSE(lleno->isReadOnly());
+    fuente.SetDataSet(&tabla);
+}
+
+}  // namespace
+
+#include "zvodbedit_test.moc"

@@ -29,7 +29,7 @@ protected:
     }
 };
 
-TEST_F(ZvoDBMemoTest, EditsAMemoFieldAndPostsWhenLeft)
+TEST_F(ZvoDBMemoTest, EditsAMemoFieldAndWritesItWhenLeft)
 {
     tabla.Edit();
     tabla.FieldByName("NOTA").SetAsString("línea 1\nlínea 2");
@@ -45,8 +45,11 @@ TEST_F(ZvoDBMemoTest, EditsAMemoFieldAndPostsWhenLeft)
     QTest::keyClicks(m, "fin");
     EXPECT_EQ(tabla.State(), dsEdit);
     Enfocar(e);
-    EXPECT_EQ(tabla.State(), dsBrowse);
+    // Leaving writes the text; the post is the form's, or PostCampo's.
     EXPECT_EQ(tabla.FieldByName("NOTA").AsString(), "línea 1\nlínea 2\nfin");
+    EXPECT_EQ(tabla.State(), dsEdit);
+    m->PostCampo();
+    EXPECT_EQ(tabla.State(), dsBrowse);
     // Esc in edit state gives the field's value back and keeps the record in edit.
     Enfocar(m);
     QTest::keyClicks(m, "x");

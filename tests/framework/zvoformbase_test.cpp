@@ -10,8 +10,10 @@
 
 #include <QApplication>
 #include <QPointer>
+#include <QTableView>
 #include <QTest>
 #include <QTimer>
+#include <QToolBar>
 
 #include <gtest/gtest.h>
 
@@ -44,6 +46,8 @@ public:
                 throw EZvoError("post rechazado");
         };
     }
+    // The base posts pending edits as it goes; by then this part is gone.
+    ~TFormPrueba() override { Datos->BeforePost = nullptr; }
     void Editar(const std::string &valor)
     {
         Datos->Append();
@@ -280,4 +284,34 @@ TEST_F(FormBaseTest, ClosingTheSecondaryWindowsStopsAtOneThatRefuses)
     EXPECT_TRUE(CerrarVentanas());
     EXPECT_TRUE(b.isNull());
     EXPECT_TRUE(main->isVisible());
+}
+
+TEST_F(FormBaseTest, ZoomScalesGridFontsAndTurnsToolBarCaptionsOnAndOff)
+{
+    auto *f = TZvoFormBase::Crear<TFormPrueba>(nullptr);
+    auto *rejilla = new QTableView(f);
+    QFont fuente = rejilla->font();
+    fuente.setPointSize(10);
+    rejilla->setFont(fuente);
+    auto *barra = new QToolBar(f);
+    barra->setToolButtonStyle(Qt::ToolButtonIconOnly);
+
+    f->SetZoom(1.0);  // the factor it has: nothing changes
+    EXPECT_EQ(rejilla->font().pointSize(), 10);
+    EXPECT_EQ(barra->toolButtonStyle(), Qt::ToolButtonIconOnly);
+
+    f->SetZoom(1.25);  // 12.5 rounds to the even 12
+    EXPECT_DOUBLE_EQ(f->Zoom(), 1.25);
+    EXPECT_EQ(rejilla->font().pointSize(), 12);
+    EXPECT_EQ(barra->toolButtonStyle(), Qt::ToolButtonTextUnderIcon);
+
+    f->SetZoom(1.1);  // a smaller factor than the last turns the captions off
+    EXPECT_EQ(rejilla->font().pointSize(), 11);
+    EXPECT_EQ(barra->toolButtonStyle(), Qt::ToolButtonIconOnly);
+
+    f->SetZoom(0);
+    f->SetZoom(-2);
+    EXPECT_DOUBLE_EQ(f->Zoom(), 1.1);
+    EXPECT_EQ(rejilla->font().pointSize(), 11);
+    delete f;
 }

@@ -1,7 +1,7 @@
 #include "support/testdb.h"
 
 #include "platform/firebird/ibclientlibrary.h"
-#include "platform/firebird/ibscript.h"
+#include "database/access/crearbddesdescripts.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -81,25 +81,8 @@ void BuildCache(const QString &cacheDir, const QString &cached,
     }
     // Built under a name of our own, then renamed: parallel test processes never see half a
     // database.
-    QString building = cached + "." + QString::number(getpid()) + ".tmp";
-    QFile::remove(building);
-    try {
-        auto db = NewConnection(building.toStdString(), "");
-        db->Params().Add("force_write=0");
-        db->CreateDatabase(defaultCharSet, 8192);
-        TIBScript runner(db);
-        for (const auto &script : scripts)
-            runner.ExecuteScript(script.second, script.first);
-        db->Close();
-    } catch (...) {
-        QFile::remove(building);
-        throw;
-    }
-    if (!QFile::rename(building, cached)) {
-        QFile::remove(building);
-        if (!QFile::exists(cached))
-            throw std::runtime_error("TTestDB: cannot keep " + cached.toStdString());
-    }
+    CrearBDDesdeScripts(cached.toStdString(), scripts, defaultCharSet,
+                        {"user_name=SYSDBA", "num_buffers=256", "force_write=0"});
 }
 
 }  // namespace

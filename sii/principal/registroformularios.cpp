@@ -1,0 +1,10 @@
+#include "sii/principal/registroformularios.h"
+
+#include "framework/forms/formcablindet.h"
+#include "framework/forms/zovrautilswin.h"
+
+void RegistrarFormulariosSii()
+{
+    // Named here so that the linker keeps the classes the database's commands open by name.
+    RegistrarClaseForm("TFormCabLinDet", ClaseForm<TFormCabLinDet>());
+}
