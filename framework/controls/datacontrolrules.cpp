@@ -168,6 +168,18 @@ QChar SeparadorDecimal(const TField *field)
     return QChar();
 }
 
+bool CampoAceptaCaracter(const TField *field, QChar c)
+{
+    if (!field)
+        return false;
+    if (qobject_cast<const TIntegerField *>(field))
+        return c.isDigit() || c == QLatin1Char('-') || c == QLatin1Char('+');
+    if (qobject_cast<const TFloatField *>(field))
+        return c.isDigit() || c == QLatin1Char('-') || c == QLatin1Char('+') || c == QLatin1Char('e') ||
+               c == QLatin1Char('E') || c == SeparadorDecimal(field);
+    return true;
+}
+
 bool ProtegerCampoNoNulo(TField *field)
 {
     // The application's dataset publishes the dictionary's flag as PProtegerNoNulo.

@@ -1,5 +1,4 @@
 #pragma once
-#include "framework/controls/campoaceptacaracter.h"
 // What the data controls (edit, memo, check box) share: the post when the user leaves a
 // field, the captions their labels show, the record and page keys, and the characters a
 // field accepts.
@@ -54,6 +53,7 @@ void MoverRegistro(TDataSet &ds, bool siguiente);
 // Whether the user may change the field (not calculated) and whether it takes the character
 // (numbers only digits, sign, exponent and their decimal separator).
 bool CampoModificable(const TField *field);
+bool CampoAceptaCaracter(const TField *field, QChar c);
 // The decimal separator users type into a number field ('.' none for integers).
 QChar SeparadorDecimal(const TField *field);
 
