@@ -553,6 +553,25 @@ TEST_F(FormSiiEnvioTest, LaPreguntaDelEnvioNoQuedaDeshabilitada)
     EXPECT_TRUE(form->isEnabled());
 }
 
+TEST_F(FormSiiEnvioTest, CrearXmlEscribeLasPeticionesEnLaCarpetaElegida)
+{
+    Preparar();
+    usuario.Respuestas = {true};
+    QTimer::singleShot(0, form, [&] {
+        form->SelExportFolder->setDirectory(tmp.path());
+        form->SelExportFolder->selectFile(tmp.path());
+        static_cast<QDialog *>(form->SelExportFolder)->accept();
+    });
+    form->Crearxml1->trigger();
+    EXPECT_EQ(usuario.Preguntas.front(), "¡Crear XML de PRUEBA!\r\n¿Seguir?");
+    for (const char *f : {"1_FE_A0_1.xml", "1_FR_A0_1.xml"})
+        EXPECT_TRUE(QFile::exists(QDir(tmp.path()).filePath(f))) << f;
+    ASSERT_FALSE(usuario.Textos.empty());
+    EXPECT_EQ(usuario.Textos.back().rfind("Ficheros creados:", 0), 0u);
+    EXPECT_TRUE(sii.Requests().empty());  // written, not sent
+    EXPECT_TRUE(form->isEnabled());
+}
+
 TEST_F(FormSiiEnvioTest, ElVisorFiltraLaHojaYGuardaLosXml)
 {
     Preparar();
