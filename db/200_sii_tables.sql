@@ -25,6 +25,8 @@ CREATE TABLE SII_HOJA_CAB (
   GEN_OP_EU_BC CHAR(1) DEFAULT 'S',
   ES_PRUEBA CHAR(1) DEFAULT 'S',
   LOTE VARCHAR(20),
+  -- A cancellation sheet ('S'): its records are withdrawn from the agency's books.
+  ES_BAJA CHAR(1) DEFAULT 'N',
   ULT_ENVIO_ESTADO VARCHAR(30),
   USUARIO_CREA VARCHAR(31),
   FECHA_CREA TIMESTAMP,

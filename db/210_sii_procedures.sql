@@ -243,15 +243,19 @@ DECLARE VARIABLE BASE NUMERIC(15,2);
 DECLARE VARIABLE CUOTA NUMERIC(15,2);
 DECLARE VARIABLE DETALLE VARCHAR(8000);
 DECLARE VARIABLE R INTEGER;
+DECLARE VARIABLE BAJA CHAR(1);
 BEGIN
   SELECT COALESCE(ID_VERSION_SII, '1.1'), TITULAR_RAZON_SOCIAL, TITULAR_NIF, TITULAR_NIF_REPRESENTANTE,
-         PERIODO_IMPOSITIVO_ANO, PERIODO_IMPOSITIVO_MES
+         PERIODO_IMPOSITIVO_ANO, PERIODO_IMPOSITIVO_MES, COALESCE(ES_BAJA, 'N')
   FROM SII_HOJA_CAB WHERE NRO_HOJA = :NRO_HOJA
-  INTO :VERSION, :TIT_NOMBRE, :TIT_NIF, :TIT_REPR, :ANO, :MES;
+  INTO :VERSION, :TIT_NOMBRE, :TIT_NIF, :TIT_REPR, :ANO, :MES, :BAJA;
   SELECT TIPO_REG, OPERACION, OPERACION_CONSULTA FROM SII_TIPO_ENVIO WHERE CODIGO = :TIPO_ENVIO
   INTO :TIPO_REG, :OPERACION, :OPERACION_CONSULTA;
   IF (OPERACION IS NULL) THEN
     EXIT;
+  -- A cancellation sheet withdraws its records: "Baja..." in place of "Suministro...".
+  IF (BAJA = 'S' AND TIPO_COMUNICACION IS DISTINCT FROM 'CO') THEN
+    OPERACION = 'Baja' || SUBSTRING(OPERACION FROM 11);
 
   NS = 'xmlns:soapenv="http://schemas.xmlsoap.org/soap/envelope/" ' ||
        'xmlns:sii="https://www2.agenciatributaria.gob.es/static_files/common/internet/dep/aplicaciones/es/aeat/ssii/fact/ws/SuministroInformacion.xsd"';
@@ -319,7 +323,7 @@ BEGIN
       S_XML = '<?xml version="1.0" encoding="UTF-8"?>' || ASCII_CHAR(13) || ASCII_CHAR(10) ||
               '<soapenv:Envelope ' || NS || ' xmlns:siiLR="https://www2.agenciatributaria.gob.es/static_files/common/internet/dep/aplicaciones/es/aeat/ssii/fact/ws/SuministroLR.xsd">' ||
               '<soapenv:Header/><soapenv:Body><siiLR:' || OPERACION || '>' || CABECERA ||
-              SII_TAG('sii:TipoComunicacion', TIPO_COMUNICACION) || '</sii:Cabecera>';
+              IIF(BAJA = 'S', '', SII_TAG('sii:TipoComunicacion', TIPO_COMUNICACION)) || '</sii:Cabecera>';
       S_FIN = 'N';
       S_NRO_LINEA = NULL;
       SUSPEND;
@@ -332,7 +336,13 @@ BEGIN
       DETALLE = DETALLE || '<sii:DetalleIVA>' || SII_TAG('sii:TipoImpositivo', TIPO_IMP) ||
                 SII_TAG('sii:BaseImponible', BASE) ||
                 SII_TAG(IIF(TIPO_REG = 'V', 'sii:CuotaRepercutida', 'sii:CuotaSoportada'), CUOTA) || '</sii:DetalleIVA>';
-    IF (TIPO_REG = 'V') THEN
+    IF (BAJA = 'S') THEN
+      S_XML = '<siiLR:RegistroLRBaja' || IIF(TIPO_REG = 'V', 'Expedidas', 'Recibidas') || '>' || PERIODO ||
+              '<siiLR:IDFactura><sii:IDEmisorFactura>' || SII_TAG('sii:NIF', IIF(TIPO_REG = 'V', TIT_NIF, EM_NIF)) ||
+              '</sii:IDEmisorFactura>' || SII_TAG('sii:NumSerieFacturaEmisor', NUM) ||
+              SII_TAG('sii:FechaExpedicionFacturaEmisor', SII_FECHA(FECHA_EXP)) ||
+              '</siiLR:IDFactura></siiLR:RegistroLRBaja' || IIF(TIPO_REG = 'V', 'Expedidas', 'Recibidas') || '>';
+    ELSE IF (TIPO_REG = 'V') THEN
       S_XML = '<siiLR:RegistroLRFacturasEmitidas>' || PERIODO ||
               '<siiLR:IDFactura><sii:IDEmisorFactura>' || SII_TAG('sii:NIF', TIT_NIF) || '</sii:IDEmisorFactura>' ||
               SII_TAG('sii:NumSerieFacturaEmisor', NUM) || SII_TAG('sii:FechaExpedicionFacturaEmisor', SII_FECHA(FECHA_EXP)) ||

@@ -92,8 +92,12 @@ public:
 
 protected:
     void ActiveChanged() override { grid_->EnlaceActivo(); }
+    // The model rebuilds on the same change through a link of its own, which may be told after
+    // this one: it is rebuilt first, so the row is never looked for among its old rows.
     void DataSetChanged() override
     {
+        if (grid_->model_)
+            grid_->model_->Rebuild();
         grid_->SincronizarFila();
         grid_->SincronizarFiltro();
     }
@@ -201,7 +205,11 @@ void TZvoDBGrid::EnlaceActivo()
 {
     if (destruyendo_)
         return;
+    TDataSetModel *antes = model_.get();
     RecrearModelo();
+    // The same model: its own link may hear of the change after this one.
+    if (model_ && model_.get() == antes)
+        model_->Rebuild();
     if (link_->Active()) {
         ConfigurarColumnas();
         SincronizarFila();

@@ -229,6 +229,8 @@ void TDataSet::CloseDataSet()
         fields_.clear();
         owned_.clear();
         defaultFields_ = false;
+        if (disableCount_ > 0)
+            layoutPendiente_ = true;
     }
     DataEvent(deDataSetChange);
     DoAfterClose();
@@ -627,7 +629,11 @@ void TDataSet::EnableControls()
 {
     if (disableCount_ > 0 && --disableCount_ == 0) {
         DataEvent(deUpdateState);
-        DataEvent(deDataSetChange);
+        // Fields remade while the controls were not told (a close and open in between): they
+        // find their fields again, as the class library's enable sends its layout change.
+        const bool layout = layoutPendiente_;
+        layoutPendiente_ = false;
+        DataEvent(layout ? deLayoutChange : deDataSetChange);
     }
 }
 
@@ -735,8 +741,11 @@ void TDataSet::SetFieldValue(TField &field, const TZvoVariant &value)
 
 void TDataSet::DataEvent(TDataEvent event, intptr_t info)
 {
-    if (disableCount_ > 0 && event != deUpdateRecord && event != deCheckBrowseMode)
+    if (disableCount_ > 0 && event != deUpdateRecord && event != deCheckBrowseMode) {
+        if (event == deLayoutChange)
+            layoutPendiente_ = true;
         return;
+    }
     std::vector<TDataSource *> sources = dataSources_;
     for (TDataSource *source : sources)
         source->DataEvent(event, info);

@@ -231,5 +231,6 @@ private:
     std::vector<TZvoVariant> calc_;   // calculated fields of the current record
     int calcRow_ = -2;
     int disableCount_ = 0;
+    bool layoutPendiente_ = false;  // a layout change the disabled controls were not told
     std::vector<TDataSource *> dataSources_;
 };

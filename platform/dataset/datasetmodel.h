@@ -32,6 +32,9 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     bool canFetchMore(const QModelIndex &parent = QModelIndex()) const override;
     void fetchMore(const QModelIndex &parent = QModelIndex()) override;
+    // Columns and rows again from the dataset as it is now. A view whose own link hears of a
+    // change before the model's does calls it first, so that it never reads the old fields.
+    void Rebuild();
 
 signals:
     // An edit was refused (or fetching rows failed); the dataset is back in browse state.
@@ -39,7 +42,6 @@ signals:
 
 private:
     class TLink;
-    void Rebuild();
     void CurrentRowChanged();
     // The next visible cache rows, up to count of them, fetching more rows when asked.
     void Scan(int count, std::vector<int> &into, bool fetch);

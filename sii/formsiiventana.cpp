@@ -1,0 +1,3 @@
+#include "sii/formsiiventana.h"
+
+ISiiVentanaEnvio &TFormSii::VentanaEnvio() { return *ventana_; }
