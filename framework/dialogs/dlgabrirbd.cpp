@@ -11,7 +11,6 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QPlainTextEdit>
-#include <QPointer>
 #include <QStyle>
 
 namespace {
@@ -154,11 +153,7 @@ void TDlgAbrirBD::FiltroTeclas(QWidget *control, int key, Qt::KeyboardModifiers 
         if (control && control == ultimo) {
             consumir = true;
             procesar = procesarMenus = false;
-            QPointer<TDlgAbrirBD> self(this);
-            QMetaObject::invokeMethod(this, [self] {
-                if (self)
-                    self->AceptarForm();
-            }, Qt::QueuedConnection);
+            AceptarDespues();
             return;
         }
     }

@@ -185,3 +185,12 @@ int EjecutarDialogo(TDlgBase *dialogo, const std::function<void(TDlgBase &, int)
         despues(*d, r);
     return r;
 }
+
+void TDlgBase::AceptarDespues()
+{
+    QPointer<TDlgBase> self(this);
+    QMetaObject::invokeMethod(this, [self] {
+        if (self)
+            self->AceptarForm();
+    }, Qt::QueuedConnection);
+}

@@ -38,6 +38,8 @@ public slots:
 protected:
     // A button of the bottom panel: bold 10 pt, at least 89 x 31, no tab stop.
     static TZvoBitBtn *CrearBoton(QWidget *padre, const char *nombre, const char *caption);
+    // Accepts once the key that asked for it has been handled (the dialog may close meanwhile).
+    void AceptarDespues();
     void FiltroTeclas(QWidget *control, int key, Qt::KeyboardModifiers shift, bool &procesar, bool &procesarMenus,
                       bool &consumir) override;
 };

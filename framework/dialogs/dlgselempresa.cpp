@@ -9,7 +9,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
-#include <QPointer>
 #include <QPushButton>
 #include <QStyle>
 #include <QVBoxLayout>
@@ -132,11 +131,7 @@ void TDlgSelEmpresa::FiltroTeclas(QWidget *control, int key, Qt::KeyboardModifie
     if (control == lista_ && s == Qt::NoModifier && (key == Qt::Key_Return || key == Qt::Key_Enter)) {
         consumir = true;
         procesar = procesarMenus = false;
-        QPointer<TDlgSelEmpresa> self(this);
-        QMetaObject::invokeMethod(this, [self] {
-            if (self)
-                self->AceptarForm();
-        }, Qt::QueuedConnection);
+        AceptarDespues();
         return;
     }
     TDlgInput::FiltroTeclas(control, key, shift, procesar, procesarMenus, consumir);

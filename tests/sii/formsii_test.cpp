@@ -16,6 +16,7 @@
 #include "sii/formsiienvioresultado.h"
 #include "sii/siienviohoja.h"
 #include "support/siiservice.h"
+#include "siidemoscripts.h"
 #include "support/testdb.h"
 
 #include <gtest/gtest.h>
@@ -41,14 +42,6 @@
 #include <functional>
 
 namespace {
-
-std::vector<std::string> ScriptsDemo()
-{
-    auto s = TTestDB::DbScripts();
-    for (auto f : {"100_demo_sii.sql", "150_demo_sii_books.sql"})
-        s.push_back(std::string(ZVO_SOURCE_DIR) + "/db/demo/" + f);
-    return s;
-}
 
 // Answers for the user, and notes whether the window that would own each box was enabled.
 class TUsuario : public IZvoMensajes {
@@ -120,7 +113,7 @@ protected:
     static void SetUpTestSuite() { TTestDB::PrepareEmbeddedEngine(); }
     void SetUp() override
     {
-        db = std::make_unique<TTestDB>(ScriptsDemo());
+        db = std::make_unique<TTestDB>(ScriptsDemoSii());
         conn = db->Connect();
     }
     void TearDown() override

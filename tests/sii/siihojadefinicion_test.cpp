@@ -3,6 +3,7 @@
 #include "platform/firebird/ibsql.h"
 #include "platform/firebird/ibtransaction.h"
 #include "sii/siihojadefinicion.h"
+#include "siidemoscripts.h"
 #include "support/testdb.h"
 
 #include <gtest/gtest.h>
@@ -13,20 +14,12 @@
 
 namespace {
 
-std::vector<std::string> ScriptsDemo()
-{
-    auto s = TTestDB::DbScripts();
-    for (auto f : {"100_demo_sii.sql", "150_demo_sii_books.sql"})
-        s.push_back(std::string(ZVO_SOURCE_DIR) + "/db/demo/" + f);
-    return s;
-}
-
 class SiiHojaDefTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { TTestDB::PrepareEmbeddedEngine(); }
     void SetUp() override
     {
-        db = std::make_unique<TTestDB>(ScriptsDemo());
+        db = std::make_unique<TTestDB>(ScriptsDemoSii());
         tr = std::make_shared<TIBTransaction>(db->Connect());
         for (auto w : {"read_committed", "rec_version", "nowait"})
             tr->Params().Add(w);

@@ -4,6 +4,7 @@
 #include "platform/firebird/ibdatabase.h"
 #include "platform/firebird/ibsql.h"
 #include "platform/firebird/ibtransaction.h"
+#include "siidemoscripts.h"
 #include "support/testdb.h"
 
 #include <gtest/gtest.h>
@@ -15,20 +16,12 @@
 // The procedures the register-sheet window runs, on the demo company.
 namespace {
 
-std::vector<std::string> ScriptsDemo()
-{
-    auto s = TTestDB::DbScripts();
-    for (auto f : {"100_demo_sii.sql", "150_demo_sii_books.sql"})
-        s.push_back(std::string(ZVO_SOURCE_DIR) + "/db/demo/" + f);
-    return s;
-}
-
 class SiiHojaProcTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { TTestDB::PrepareEmbeddedEngine(); }
     void SetUp() override
     {
-        db = std::make_unique<TTestDB>(ScriptsDemo());
+        db = std::make_unique<TTestDB>(ScriptsDemoSii());
         conn = db->Connect();
     }
 
