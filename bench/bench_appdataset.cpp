@@ -16,9 +16,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -28,22 +26,14 @@ constexpr int kRows = 100000;
 constexpr int kPage = 256;
 const char *kSelect = "select * from SII_FACTURA order by NRO_HOJA, NRO_LINEA";
 
-std::string ReadFile(const std::string &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 TTestDB &Database()
 {
     static std::unique_ptr<TTestDB> db = [] {
         std::vector<std::string> texts;
         for (const std::string &file : TTestDB::DbScripts())
-            texts.push_back(ReadFile(file));
-        texts.push_back(ReadFile(std::string(ZVO_SOURCE_DIR) + "/db/demo/100_demo_sii.sql"));
-        texts.push_back(ReadFile(std::string(ZVO_SOURCE_DIR) + "/db/demo/110_demo_dictionary.sql"));
+            texts.push_back(TTestDB::ReadScript(file));
+        texts.push_back(TTestDB::ReadScript(std::string(ZVO_SOURCE_DIR) + "/db/demo/100_demo_sii.sql"));
+        texts.push_back(TTestDB::ReadScript(std::string(ZVO_SOURCE_DIR) + "/db/demo/110_demo_dictionary.sql"));
         texts.push_back("INSERT INTO SII_HOJA_CAB (NRO_HOJA, DESCRIPCION) VALUES (900, 'Banco de pruebas');\n"
                         "SET TERM ^ ;\n"
                         "EXECUTE BLOCK AS DECLARE I INTEGER = 1; BEGIN WHILE (I <= " +

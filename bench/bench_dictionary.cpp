@@ -15,30 +15,20 @@
 
 #include <benchmark/benchmark.h>
 
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
 namespace {
-
-std::string ReadFile(const std::string &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 TTestDB &Database()
 {
     static std::unique_ptr<TTestDB> db = [] {
         std::vector<std::string> texts;
         for (const std::string &file : TTestDB::DbScripts())
-            texts.push_back(ReadFile(file));
-        texts.push_back(ReadFile(std::string(ZVO_SOURCE_DIR) + "/db/demo/100_demo_sii.sql"));
-        texts.push_back(ReadFile(std::string(ZVO_SOURCE_DIR) + "/db/demo/110_demo_dictionary.sql"));
+            texts.push_back(TTestDB::ReadScript(file));
+        texts.push_back(TTestDB::ReadScript(std::string(ZVO_SOURCE_DIR) + "/db/demo/100_demo_sii.sql"));
+        texts.push_back(TTestDB::ReadScript(std::string(ZVO_SOURCE_DIR) + "/db/demo/110_demo_dictionary.sql"));
         return TTestDB::FromSQL(texts);
     }();
     return *db;

@@ -160,17 +160,7 @@ protected:
             ++n;
         return n;
     }
-    void Exec(const std::string &sql)
-    {
-        auto c = db->Connect();
-        auto tr = std::make_shared<TIBTransaction>(c);
-        tr->StartTransaction();
-        TIBSQL q(tr);
-        q.SetParamCheck(false);
-        q.SetSQL(sql);
-        q.ExecQuery();
-        tr->Commit();
-    }
+    void Exec(const std::string &sql) { db->Execute(sql); }
     std::string One(const std::string &sql)
     {
         auto c = db->Connect();

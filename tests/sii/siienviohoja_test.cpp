@@ -111,18 +111,7 @@ protected:
         return e;
     }
 
-    // Runs a statement on a connection of its own, committed.
-    void Exec(const std::string &sql)
-    {
-        auto c = db->Connect();
-        auto tr = std::make_shared<TIBTransaction>(c);
-        tr->StartTransaction();
-        TIBSQL q(tr);
-        q.SetParamCheck(false);
-        q.SetSQL(sql);
-        q.ExecQuery();
-        tr->Commit();
-    }
+    void Exec(const std::string &sql) { db->Execute(sql); }
 
     std::vector<std::vector<TZvoVariant>> Rows(const std::string &sql)
     {

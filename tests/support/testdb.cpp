@@ -25,16 +25,6 @@
 
 namespace {
 
-std::string ReadFile(const std::string &name)
-{
-    std::ifstream in(name, std::ios::binary);
-    if (!in)
-        throw std::runtime_error("cannot read " + name);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 std::shared_ptr<TIBDatabase> NewConnection(const std::string &path, const std::string &lcCtype)
 {
     auto db = std::make_shared<TIBDatabase>();
@@ -114,7 +104,7 @@ TTestDB::TTestDB(std::vector<std::string> scripts, const std::string &defaultCha
 {
     std::vector<std::pair<std::string, std::string>> texts;
     for (const std::string &file : scripts)
-        texts.emplace_back(QFileInfo(QString::fromStdString(file)).fileName().toStdString(), ReadFile(file));
+        texts.emplace_back(QFileInfo(QString::fromStdString(file)).fileName().toStdString(), TTestDB::ReadScript(file));
     Build(texts, defaultCharSet);
 }
 
@@ -196,6 +186,7 @@ void TTestDB::Execute(const std::string &sql) const
     tr->StartTransaction();
     TIBSQL q;
     q.SetTransaction(tr);
+    q.SetParamCheck(false);  // a literal statement: a ":" in it is no parameter
     q.SetSQL(sql);
     q.ExecQuery();
     tr->Commit();
@@ -244,4 +235,14 @@ std::string TTestServer::NewDatabasePath(const std::string &name)
 {
     // The server runs as its own user: it creates the file in a folder it can write.
     return "/tmp/zovrasii-server-" + std::to_string(getpid()) + "-" + name + ".fdb";
+}
+
+std::string TTestDB::ReadScript(const std::string &name)
+{
+    std::ifstream in(name, std::ios::binary);
+    if (!in)
+        throw std::runtime_error("cannot read " + name);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
 }

@@ -29,6 +29,8 @@ public:
     // Runs one statement on a connection of its own and commits it.
     void Execute(const std::string &sql) const;
 
+    // The whole text of a script file; raises when it cannot be read.
+    static std::string ReadScript(const std::string &name);
     // db/*.sql of the source tree, in name order.
     static std::vector<std::string> DbScripts();
     // Points the embedded engine's lock files at a folder of our own (FIREBIRD_LOCK), so that
